@@ -1,0 +1,154 @@
+// The CD-ROM detector: the extensions' AUTOEXEC line, then the CONFIG lines
+// of the directory that holds the driver serving the extensions' device.
+#include "detect/detect.h"
+#include "lines/lines.h"
+#include "run/state.h"
+
+namespace {
+
+constexpr int KEYWORD_SIZE = 20;
+constexpr int DEVICE_SIZE = 20;  // 19 characters and the zero
+
+// After a bounded build into a LINE_SIZE buffer: a result that did not fit
+// was cut to 127 characters; its last one becomes a line feed so that the
+// next line written still starts on a line of its own.
+void end_cut_line(char* buf, std::size_t wanted) {
+    if (wanted >= static_cast<std::size_t>(LINE_SIZE)) buf[LINE_SIZE - 2] = '\n';
+}
+
+// The buffer count is forced to 4: two characters replaced after "/M:", a
+// line feed appended; without the switch, " /M:4\n" takes the line feed's place.
+void force_buffer_count(char* ext) {
+    char work[LINE_SIZE];
+    std::size_t wanted;
+    if (char* m = dos::strstr(ext, "/M:")) {
+        std::size_t len = dos::strlen(ext);
+        std::size_t at = static_cast<std::size_t>(m - ext) + 3;  // the value's first character
+        // Text before the value, "4 " over the value's first two characters,
+        // whatever stood after them, and a line feed.
+        std::size_t tail = at + 2 < len ? len - (at + 2) : 0;
+        dos::strlcpy(work, ext, at + 1);
+        dos::strlcat(work, "4 ", sizeof work);
+        if (tail) dos::strlcat(work, ext + at + 2, sizeof work);
+        dos::strlcat(work, "\n", sizeof work);
+        wanted = at + 2 + tail + 1;
+    } else {
+        dos::strlcpy(work, ext, sizeof work);
+        std::size_t len = dos::strlen(work);
+        if (len && work[len - 1] == '\n') work[len - 1] = 0;
+        wanted = dos::strlcat(work, " /M:4\n", sizeof work);
+    }
+    end_cut_line(work, wanted);
+    dos::strlcpy(ext, work, LINE_SIZE);
+}
+
+// True when the name that the whole extension line splits and joins into
+// can be opened. The line holds the "/M:" switch by now, whose slash counts
+// as a directory separator, so this name normally names no file.
+bool extension_line_names_a_file(const char* ext) {
+    char drive[dos::MAXDRIVE], dir[dos::MAXDIR], name[dos::MAXFILE], extn[dos::MAXEXT];
+    char path[LINE_SIZE];
+    dos::fnsplit(ext, drive, dir, name, extn);
+    dos::fnmerge(path, drive, dir, name, extn);
+    dos::FILE* f = dos::fopen(path, "rb");
+    if (!f) return false;
+    dos::fclose(f);
+    return true;
+}
+
+// Second pass: the Windows 95 copy of the extensions replaces the program.
+void use_windows_copy(char* ext) {
+    if (extension_line_names_a_file(ext)) return;
+    dos::FILE* f = dos::fopen("C:\\windows\\command\\mscdex.exe", "rb");
+    if (!f) return;
+    dos::fclose(f);
+    const char* blank = dos::strchr(ext, ' ');
+    if (!blank) return;  // only a line cut short can lack it
+    char work[LINE_SIZE];
+    dos::strlcpy(work, "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE", sizeof work);
+    end_cut_line(work, dos::strlcat(work, blank, sizeof work));
+    dos::strlcpy(ext, work, LINE_SIZE);
+}
+
+// The device name after the first "/D:", up to a blank, line feed or the end;
+// a longer name than the buffer holds is cut. Empty when there is none.
+void device_name(const char* ext, char* dev) {
+    dev[0] = 0;
+    const char* d = dos::strstr(ext, "/D:");
+    if (!d) return;
+    d += 3;
+    int n = 0;
+    while (d[n] && d[n] != ' ' && d[n] != '\n' && n < DEVICE_SIZE - 1) {
+        dev[n] = d[n];
+        ++n;
+    }
+    dev[n] = 0;
+}
+
+// The directory (no drive) of the driver on the picked CONFIG line, rewritten
+// in place; empty when the rewriting lost the device name or there is none.
+void driver_directory(char* line, const char* dev, char* dirout) {
+    strip_real_filename(line, STRIP_CONFIG);
+    dos::strupr(line);
+    char* name = dos::strstr(line, dev);
+    if (!name) return;
+    // Back from 6 characters before the name to a "=" or the first character.
+    char* q = name - line >= 6 ? name - 6 : line;
+    while (q > line && *q != '=') --q;
+    char text[LINE_SIZE];
+    dos::strlcpy(text, q + 1, sizeof text);
+    if (char* blank = dos::strchr(text, ' ')) *blank = 0;
+    char dir[dos::MAXDIR];
+    dos::fnsplit(text, nullptr, dir, nullptr, nullptr);
+    char merged[LINE_SIZE];
+    dos::fnmerge(merged, nullptr, dir, nullptr, nullptr);
+    dos::strlcpy(dirout, merged, LINE_SIZE);
+}
+
+}  // namespace
+
+void parse_cd_driver() {
+    char keyword[KEYWORD_SIZE];
+    char ext[LINE_SIZE];
+    ext[0] = 0;
+
+    dos::strlcpy(keyword, "MSCDEX", sizeof keyword);
+    dos::rewind(oldconfig);
+    dos::rewind(oldautoexec);
+    foundmsc = 0;
+    auto take = [&](char* line) {
+        foundmsc = 1;
+        strip_real_filename(line, STRIP_BATCH);
+        dos::strlcpy(ext, line, sizeof ext);
+    };
+    first_match_scan(oldautoexec, keyword, LineTest::Basic, foundmsc, no_extra, take);
+    if (!foundmsc) {
+        dos::strlcpy(keyword, "CORELCDX", sizeof keyword);
+        dos::rewind(oldautoexec);
+        first_match_scan(oldautoexec, keyword, LineTest::Basic, foundmsc, no_extra, take);
+        if (!foundmsc) return;
+    }
+
+    force_buffer_count(ext);
+    if (scancount > 0) use_windows_copy(ext);
+    dos::fputs(ext, newautoexec);
+
+    char dev[DEVICE_SIZE];
+    dos::strupr(ext);
+    device_name(ext, dev);
+    if (!dev[0]) return;
+
+    char dir[LINE_SIZE];
+    dir[0] = 0;
+    dos::rewind(oldconfig);
+    first_match_scan(oldconfig, dev, LineTest::Basic, no_extra, [&](char* line) { driver_directory(line, dev, dir); });
+
+    dos::rewind(oldconfig);
+    if (!dir[0]) return;
+    all_match_scan(
+        oldconfig, dir, LineTest::Basic, [](const char* line) { return !dos::strstr(line, "POWER"); },
+        [](char* line) {
+            strip_real_filename(line, STRIP_CONFIG);
+            dos::fputs(line, newconfig);
+        });
+}
