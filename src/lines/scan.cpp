@@ -1,0 +1,32 @@
+// Line tests and the shared keyword look-up of the configuration files.
+#include "lines/lines.h"
+
+bool basic_line_test(const char* line) {
+    return dos::strncmp(line, "REM", 3) != 0 && line[0] != ':';
+}
+
+bool full_line_test(const char* line) {
+    return basic_line_test(line) && line[0] != '[' && !dos::strstr(line, "MENU");
+}
+
+bool passes_line_test(LineTest test, const char* line) {
+    switch (test) {
+    case LineTest::Basic:
+        return basic_line_test(line);
+    case LineTest::Full:
+        return full_line_test(line);
+    case LineTest::None:
+        break;
+    }
+    return true;
+}
+
+std::int16_t get_standard_string(dos::FILE* stream, const char* keyword, char* dest) {
+    std::int16_t picked = 0;
+    dest[0] = 0;
+    first_match_scan(stream, keyword, LineTest::Full, no_extra, [&](const char* line) {
+        dos::strlcpy(dest, line, LINE_SIZE);
+        picked = 1;
+    });
+    return picked;
+}

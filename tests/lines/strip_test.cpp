@@ -1,0 +1,227 @@
+// Rewriting picked lines: loaders dropped, boot drive in front, DEVICE= in
+// config mode, menu and memory-manager lines blanked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "lines/lines.h"
+#include "platform/host/host.h"
+
+namespace {
+
+constexpr std::int16_t CONFIG = STRIP_CONFIG;
+constexpr std::int16_t BATCH = STRIP_BATCH;
+
+struct StripCase {
+    const char* given;  // without its line feed; the test adds one
+    std::int16_t mode;
+    const char* after;  // without its line feed; "" is an empty line
+};
+
+const StripCase kStrip[] = {
+    // Loaders and line kinds, in the order they are looked for.
+    {"DEVICEHIGH /L:1,12048 =C:\\DOS\\SETVER.EXE", CONFIG, "DEVICE=C:\\DOS\\SETVER.EXE"},
+    {"DEVICEHIGH /L:1,12048 =C:\\DOS\\SETVER.EXE", BATCH, "C:\\DOS\\SETVER.EXE"},
+    {"DEVICEHIGH=D:\\CDROM\\CDROM.SYS /D:MSCD001", CONFIG, "DEVICE=D:\\CDROM\\CDROM.SYS /D:MSCD001"},
+    {"DEVICEHIGH=\\CDROM\\CDROM.SYS /D:MSCD001", CONFIG, "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001"},
+    {"LH /L:0;1,456 /S C:\\MOUSE\\MOUSE.COM", BATCH, "C:\\MOUSE\\MOUSE.COM"},
+    {"LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001", BATCH, "C:\\DOS\\MSCDEX.EXE /D:MSCD001"},
+    {"LOADHIGH MOUSE.COM", BATCH, "C:\\MOUSE.COM"},
+    {"C:\\NETROOM\\XLOAD.EXE -Z=(2048) C:\\DOS\\MSCDEX.EXE /D:MSCD001", BATCH, "C:\\DOS\\MSCDEX.EXE /D:MSCD001"},
+    {"DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=500 PROG=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", CONFIG,
+     "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
+    {"DEVICE=C:\\QEMM\\LOADHI.SYS /R:1 C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", CONFIG,
+     "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
+    {"C:\\386MAX\\386LOAD SIZE=7488 PROG=MSCDEX.EXE /D:MSCD001", BATCH, "C:MSCDEX.EXE /D:MSCD001"},
+    {"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", CONFIG, "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
+    {"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", BATCH, "C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
+    {" DEVICE=C:\\SB16\\DRV\\CTSB16.SYS", CONFIG, " DEVICE=C:\\SB16\\DRV\\CTSB16.SYS"},
+    {"C:\\DOS\\SMARTDRV.EXE", BATCH, "C:\\DOS\\SMARTDRV.EXE"},
+    {"C:\\DOS\\SMARTDRV.EXE", CONFIG, "DEVICE=C:\\DOS\\SMARTDRV.EXE"},
+    {"INSTALL=C:\\DOS\\SHARE.EXE", CONFIG, "DEVICE=C:\\DOS\\SHARE.EXE"},
+    {"MOUSE /Y", BATCH, "C:MOUSE /Y"},
+    {"SET BLASTER=A220 I5 D1 H5 P330 T6", BATCH, "SET BLASTER=A220 I5 D1 H5 P330 T6"},
+    {"C:\\SB16\\SB16SET /P /Q", BATCH, "C:\\SB16\\SB16SET /P /Q"},
+    {"SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P", CONFIG, "SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P"},
+    {"SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P", BATCH, "SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P"},
+    {"DEVICE=C:\\WINDOWS\\HIMEM.SYS", CONFIG, ""},
+    {"DEVICEHIGH=C:\\WINDOWS\\EMM386.EXE NOEMS", CONFIG, ""},
+    {"MENUITEM=CDROM, CD-ROM SUPPORT", BATCH, ""},
+    {"[COMMON]", CONFIG, ""},
+    // A DEVICE= line with LH in a name is caught by the LH row and kept.
+    {"DEVICE=C:\\DELHI\\CD.SYS", CONFIG, "DEVICE=C:\\DELHI\\CD.SYS"},
+    {"DEVICE=C:\\DELHI\\HIMEM.SYS", CONFIG, ""},
+    // An empty line becomes the boot drive.
+    {"", BATCH, "C:"},
+    {"", CONFIG, "DEVICE=C:"},
+    // The first loader found decides, even when a later one comes first.
+    {"LH C:\\386LOAD PROG=D:\\X.EXE", BATCH, "D:\\X.EXE"},
+    {"DEVICEHIGH=C:\\XLOAD\\A.SYS", CONFIG, "DEVICE=C:\\A.SYS"},
+    {"LOADHIGH=C:\\DEVICEHIGH\\A.SYS", CONFIG, "DEVICE=C:\\DEVICEHIGH\\A.SYS"},
+    // 386LOAD: blanks after PROG= skipped; own drive kept.
+    {"386LOAD PROG=   D:\\X.EXE /A", BATCH, "D:\\X.EXE /A"},
+    {"386LOAD PROG=\\X.EXE", BATCH, "C:\\X.EXE"},
+    {"386LOAD PROG=", CONFIG, "DEVICE=C:"},
+    // LOADHI without a path: the blank, or else the last letter, becomes the root.
+    {"LOADHI MOUSE", BATCH, "C:\\MOUSE"},
+    {"LOADHIGH", BATCH, "C:\\"},
+    {"LOADHI=MOUSE", BATCH, "C:\\=MOUSE"},
+    {"LOADHIGH D:MOUSE", BATCH, "C:\\D:MOUSE"},
+    // Paths without a drive after each loader.
+    {"XLOAD \\NET\\A.EXE", BATCH, "C:\\NET\\A.EXE"},
+    {"LH \\MOUSE\\MOUSE.COM /Y", BATCH, "C:\\MOUSE\\MOUSE.COM /Y"},
+    {"LH C:\\A.EXE", CONFIG, "DEVICE=C:\\A.EXE"},
+    {"DEVICE=\\DOS\\ANSI.SYS", CONFIG, "DEVICE=C:\\DOS\\ANSI.SYS"},
+    {"DEVICE=D:\\DOS\\ANSI.SYS", BATCH, "D:\\DOS\\ANSI.SYS"},
+    // LH with no path: the mouse driver is taken like a plain command;
+    // anything else stays as it was.
+    {"LH MOUSE.COM /Y", BATCH, "C:MOUSE.COM /Y"},
+    {"LH /L:1 MOUSE", CONFIG, "DEVICE=C:MOUSE"},
+    {"LH SMARTDRV.EXE", BATCH, "LH SMARTDRV.EXE"},
+    {" LH C:\\MOUSE.COM", BATCH, " LH C:\\MOUSE.COM"},
+    // Loaders whose line holds no backslash after them stay as they were.
+    {"XLOAD MSCDEX.EXE", BATCH, "XLOAD MSCDEX.EXE"},
+    {"DEVICEHIGH=ANSI.SYS", CONFIG, "DEVICEHIGH=ANSI.SYS"},
+    {"DEVICE=ANSI.SYS", CONFIG, "DEVICE=ANSI.SYS"},
+    {"DEVICE=", CONFIG, "DEVICE="},
+    {"DEVICE=HIMEM.SYS", CONFIG, ""},
+    // Plain lines: the character before the first colon starts the kept text.
+    {"FILES=30", CONFIG, "DEVICE=C:FILES=30"},
+    {"BUFFERS=20 D:\\X", BATCH, "D:\\X"},
+    {":LABEL", BATCH, ":LABEL"},
+    {":", CONFIG, "DEVICE=:"},
+    {"A:B:C", BATCH, "A:B:C"},
+    // Everything blanked that names a menu or a memory manager, after the rewrite.
+    {"SUBMENU=NET", BATCH, ""},
+    {"MENUDEFAULT=CD,5", CONFIG, ""},
+    {"C:\\WIN\\EMM386.EXE", BATCH, ""},
+    {"LH C:\\MENUS\\A.COM", BATCH, "C:\\MENUS\\A.COM"},
+    {"SHELL=C:\\HIMEM\\COMMAND.COM", CONFIG, "SHELL=C:\\HIMEM\\COMMAND.COM"},
+    {"SETVER HIMEM.SYS", BATCH, "SETVER HIMEM.SYS"},
+};
+
+class Strip : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(Strip, RewritesInPlace) {
+    const StripCase& c = GetParam();
+    char line[LINE_SIZE];
+    std::memset(line, '#', sizeof line);
+    std::snprintf(line, sizeof line, "%s\n", c.given);
+    std::string printed;
+    host::capture_console(&printed);
+    strip_real_filename(line, c.mode);
+    host::capture_console(nullptr);
+    EXPECT_EQ(std::string(line), std::string(c.after) + "\n") << c.given;
+    EXPECT_EQ(printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Strip, ::testing::ValuesIn(kStrip));
+
+// The line keeps its end as read: a last line without a line feed gets none,
+// and a lower-case line comes back upper-cased when it is rebuilt.
+struct RawCase {
+    const char* given;
+    std::int16_t mode;
+    const char* after;
+};
+
+const RawCase kRaw[] = {
+    {"DEVICE=C:\\X.SYS", CONFIG, "DEVICE=C:\\X.SYS"},
+    {"LH C:\\MOUSE.COM", BATCH, "C:\\MOUSE.COM"},
+    {"MOUSE", BATCH, "C:MOUSE"},
+    {"LOADHIGH", BATCH, "C:\\"},
+    {"LOADHI", BATCH, "C:\\"},
+    {"device=c:\\dos\\ansi.sys\n", BATCH, "C:\\DOS\\ANSI.SYS\n"},
+    {"\n", CONFIG, "DEVICE=C:\n"},
+    {"", BATCH, "C:"},
+};
+
+class StripRaw : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(StripRaw, KeepsTheLineEnd) {
+    const RawCase& c = GetParam();
+    char line[LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", c.given);
+    strip_real_filename(line, c.mode);
+    EXPECT_STREQ(line, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StripRaw, ::testing::ValuesIn(kRaw));
+
+// 386LOAD without PROG=: one message, the line unchanged and not blanked.
+struct MessageCase {
+    const char* given;
+    std::int16_t mode;
+};
+
+const MessageCase kNoProg[] = {
+    {"DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=500 C:\\SB16\\CTSB16.SYS\n", CONFIG},
+    {"C:\\386MAX\\386LOAD SIZE=7488 MSCDEX.EXE\n", BATCH},
+    {"DEVICE=C:\\386MAX\\386LOAD.SYS C:\\WINDOWS\\HIMEM.SYS\n", CONFIG},
+    {"C:\\386MAX\\386LOAD %S %N %D PROG %X\n", BATCH},
+};
+
+class StripNoProg : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(StripNoProg, PrintsOnceAndKeepsTheLine) {
+    const MessageCase& c = GetParam();
+    char line[LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", c.given);
+    std::string printed;
+    host::capture_console(&printed);
+    strip_real_filename(line, c.mode);
+    host::capture_console(nullptr);
+    EXPECT_STREQ(line, c.given);
+    EXPECT_EQ(printed, "Unable to remove PROG= line in 386max loader!\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StripNoProg, ::testing::ValuesIn(kNoProg));
+
+// A rewritten line that would pass 127 characters is left as it was (then
+// blanked like any other), and nothing past the 128 bytes is touched.
+struct LongCase {
+    std::size_t length;  // characters before the line feed
+    std::int16_t mode;
+    bool rewritten;
+};
+
+const LongCase kLong[] = {
+    {117, CONFIG, true},   // 117 + 9 + line feed = 127
+    {118, CONFIG, false},  // one more would not fit
+    {126, CONFIG, false},
+    {124, BATCH, true},    // 124 + 2 + line feed = 127
+    {125, BATCH, false},
+    {126, BATCH, false},
+    {127, BATCH, false},   // a piece without a line feed
+};
+
+class StripLong : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(StripLong, NeverOverruns) {
+    const LongCase& c = GetParam();
+    std::string given(c.length, 'A');
+    if (c.length < 127) given += '\n';
+    char buffer[LINE_SIZE + 16];
+    std::memset(buffer, '#', sizeof buffer);
+    std::memcpy(buffer, given.c_str(), given.size() + 1);
+    strip_real_filename(buffer, c.mode);
+    std::string expected = c.rewritten ? std::string(c.mode ? "DEVICE=C:" : "C:") + given : given;
+    EXPECT_EQ(std::string(buffer), expected);
+    EXPECT_LE(std::strlen(buffer), std::size_t{127});
+    for (std::size_t i = LINE_SIZE; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '#') << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StripLong, ::testing::ValuesIn(kLong));
+
+TEST(StripLongBlank, LongMemoryManagerLineStillBlanked) {
+    char line[LINE_SIZE];
+    std::string given = "C:\\WINDOWS\\HIMEM.SYS /TESTMEM:OFF" + std::string(90, ' ') + "\n";
+    ASSERT_LE(given.size(), std::size_t{127});
+    std::snprintf(line, sizeof line, "%s", given.c_str());
+    strip_real_filename(line, CONFIG);
+    EXPECT_STREQ(line, "\n");
+}
+
+}  // namespace
