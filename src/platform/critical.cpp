@@ -1,0 +1,52 @@
+#include "platform/critical.h"
+
+#include "platform/dos.h"
+#include "run/messages.h"
+
+const char* const err_msg[18] = {
+    "\r\nYour disk is write protected! \r\nPlease remove write protection, replace disk and",
+    "unknown unit",
+    "\r\nPlease check to see there is a disk in drive A. If there is not\r\n"
+    "please place a high-density disk in drive A. ",
+    "Unknown command",
+    "Data error (CRC)",
+    "Bad request",
+    "Seek error",
+    "Unknown media type",
+    "Sector not found",
+    "printer out of paper",
+    "Write Fault",
+    "Read Fault",
+    "General Failure - disk not formatted?",
+    "Unknown Error",
+    "Unknown Error",
+    "Invalid disk change",
+    "Device Error!",
+    "[T]ry again  [Q]uit",
+};
+
+char handler_msg[134];
+
+// Codes past the table have no text of their own.
+static const char* error_text(int code) { return code < 18 ? err_msg[code] : "Unknown Error"; }
+
+int handler(int errcode, int device, const void*) {
+    if (device < 0) {
+        error_win(err_msg[16]);
+        dos::hardretn(2);
+    }
+    int code = errcode & 0xFF;
+    if (code == 8 || code == 12) return dos::HARDERR_IGNORE;
+    dos::snprintf(handler_msg, sizeof handler_msg, "%s\r\n%s", error_text(code), err_msg[17]);
+    dos::hardresume(error_win(handler_msg));
+}
+
+std::int16_t error_win(const char* text) {
+    dos::cputs(text);
+    for (;;) {
+        int key = dos::toupper(dos::getch());
+        if (key == answer_letters[2]) return 2;
+        if (key == answer_letters[3]) return 1;
+        if (dos::input_ended()) return 2;  // nobody left to answer: quit
+    }
+}

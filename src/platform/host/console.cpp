@@ -1,0 +1,173 @@
+// The 80x25 console. On a terminal: ANSI cursor control, raw keys without
+// echo, an echoed editable line. Otherwise (a pipe, a script, a test): plain
+// text out, bytes in, and the end of input answers every wait by itself.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host/host.h"
+
+namespace host {
+
+namespace {
+
+std::string* captured = nullptr;
+const std::string* scripted = nullptr;
+std::size_t scripted_pos = 0;
+bool input_over = false;
+
+struct Terminal {
+    bool saved = false;
+    termios original{};
+} term;
+
+void on_signal(int) {
+    // Give the terminal back exactly as it was, then end as a failed run.
+    if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
+    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+    if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset, sizeof reset - 1);
+    ::_exit(1);
+}
+
+struct Setup {
+    Setup() {
+        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &term.original) == 0) term.saved = true;
+        struct sigaction sa {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &sa, nullptr);
+    }
+} setup;
+
+bool input_is_terminal() { return !scripted && ::isatty(STDIN_FILENO); }
+
+// One byte of input, or -1 at its end (also when the terminal went away).
+int read_byte() {
+    if (scripted) {
+        if (scripted_pos >= scripted->size()) return input_over = true, -1;
+        return static_cast<unsigned char>((*scripted)[scripted_pos++]);
+    }
+    if (input_over) return -1;
+    unsigned char c;
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        input_over = true;
+        return -1;
+    }
+}
+
+}  // namespace
+
+void capture_console(std::string* out) { captured = out; }
+
+std::string* console_capture_target() { return captured; }
+
+void script_console_input(const std::string* keys) {
+    scripted = keys;
+    scripted_pos = 0;
+    input_over = false;
+}
+
+bool console_is_terminal() { return !captured && ::isatty(STDOUT_FILENO); }
+
+void console_write(const char* data, std::size_t len) {
+    if (captured) {
+        captured->append(data, len);
+        return;
+    }
+    while (len) {
+        ssize_t n = ::write(STDOUT_FILENO, data, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
+
+void console_restore() {
+    if (term.saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+}
+
+}  // namespace host
+
+namespace dos {
+
+using host::console_write;
+
+void clrscr() {
+    if (host::console_is_terminal()) console_write("\x1b[2J\x1b[H", 7);
+}
+
+void gotoxy(int column, int row) {
+    if (!host::console_is_terminal()) return;
+    char buf[32];
+    int n = snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
+    console_write(buf, static_cast<std::size_t>(n));
+}
+
+int printf(const char* format, ...) {
+    std::va_list ap, ap2;
+    va_start(ap, format);
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, format, ap);
+    std::string buf(static_cast<std::size_t>(n) + 1, '\0');
+    vsnprintf(buf.data(), buf.size(), format, ap2);
+    va_end(ap2);
+    va_end(ap);
+    console_write(buf.data(), static_cast<std::size_t>(n));
+    return n;
+}
+
+int puts(const char* text) {
+    console_write(text, strlen(text));
+    console_write("\n", 1);
+    return 0;
+}
+
+void cputs(const char* text) { console_write(text, strlen(text)); }
+
+int getch() {
+    if (!host::input_is_terminal()) {
+        int c = host::read_byte();
+        return c < 0 ? '\r' : c;  // input over: as if a key was pressed
+    }
+    termios raw = host::term.original;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    int c = host::read_byte();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &host::term.original);
+    return c < 0 ? '\r' : c;
+}
+
+char* gets(char* buffer, int size) {
+    if (size <= 0) return nullptr;
+    // On a terminal the line discipline echoes and edits the line.
+    int len = 0;
+    bool any = false;
+    for (;;) {
+        int c = host::read_byte();
+        if (c < 0) {
+            if (!any) return nullptr;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (len < size - 1) buffer[len++] = static_cast<char>(c);  // the rest of a long line is dropped
+    }
+    buffer[len] = 0;
+    return buffer;
+}
+
+int input_ended() { return host::input_over ? 1 : 0; }
+
+}  // namespace dos

@@ -1,0 +1,62 @@
+// A DOS drive on the host. A folder is one kind (drive C:), a FAT12 volume
+// on an image file or floppy device is the other (drive A:). Files are read
+// and written whole: the program's files are small text files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Result of a drive operation: 0, a DOS error code (2 file not found,
+// 3 path not found, 5 access denied, ...), or a critical error that goes to
+// the installed handler: critical(code) with the DOS critical-error code,
+// or DEVICE_ERROR for a failure that is not a disk input/output error.
+constexpr int CRITICAL = 0x100;
+constexpr int critical(int code) { return CRITICAL | code; }
+constexpr int DEVICE_ERROR = 0x200;
+constexpr bool is_critical(int r) { return r >= CRITICAL; }
+
+// DOS error codes used by the drives.
+constexpr int E_NOT_FOUND = 2, E_PATH_NOT_FOUND = 3, E_ACCESS = 5, E_NO_MORE = 18;
+// DOS critical-error codes.
+constexpr int C_WRITE_PROTECT = 0, C_NOT_READY = 2, C_CRC = 4, C_SEEK = 6, C_UNKNOWN_MEDIA = 7,
+              C_SECTOR_NOT_FOUND = 8, C_WRITE_FAULT = 10, C_READ_FAULT = 11, C_GENERAL = 12;
+
+// DOS file attributes.
+constexpr unsigned A_RDONLY = 0x01, A_HIDDEN = 0x02, A_SYSTEM = 0x04, A_LABEL = 0x08, A_DIR = 0x10, A_ARCH = 0x20;
+
+struct DirEntry {
+    std::string name;  // 8.3 upper case with the dot ("IO.SYS", "GAMES")
+    unsigned attributes = 0;
+    unsigned long size = 0;
+};
+
+// Paths given to a drive are absolute within it and already normalised:
+// components without "." or "..", e.g. {"DOS", "MOUSE.COM"}; {} is the root.
+using DosPath = std::vector<std::string>;
+
+class Drive {
+public:
+    virtual ~Drive() = default;
+    virtual int read_file(const DosPath& path, std::string& data) = 0;
+    // Creates the file or replaces its contents.
+    virtual int write_file(const DosPath& path, const std::string& data) = 0;
+    virtual int remove_file(const DosPath& path) = 0;
+    // Moves a file to a new name on the same drive, replacing nothing.
+    virtual int rename_file(const DosPath& from, const DosPath& to) {
+        std::string data;
+        if (int r = read_file(from, data)) return r;
+        if (int r = write_file(to, data)) return r;
+        return remove_file(from);
+    }
+    virtual int get_attributes(const DosPath& path, unsigned& attributes) = 0;
+    virtual int set_attributes(const DosPath& path, unsigned attributes) = 0;
+    virtual int make_dir(const DosPath& path) = 0;
+    // Every entry of a directory in directory order, the volume label and
+    // "."/".." included; the caller filters.
+    virtual int list(const DosPath& dir, std::vector<DirEntry>& entries) = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,252 @@
+// The drive map, DOS path resolution and the folder drive (drive C:).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/host/host.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+int errno_to_dos(int e, bool writing) {
+    switch (e) {
+    case ENOENT: return E_NOT_FOUND;
+    case ENOTDIR: return E_PATH_NOT_FOUND;
+    case EROFS: return critical(C_WRITE_PROTECT);
+    case EIO: return critical(writing ? C_WRITE_FAULT : C_READ_FAULT);
+    case ENOSPC:
+    case EDQUOT: return 39;  // disk full: a plain failure, as DOS's write reports it
+    default: return E_ACCESS;
+    }
+}
+
+class FolderDrive : public Drive {
+public:
+    explicit FolderDrive(std::string dir) : root_(std::move(dir)) {}
+
+    int read_file(const DosPath& path, std::string& data) override {
+        fs::path p;
+        if (int r = find(path, p)) return r;
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return errno_to_dos(errno ? errno : EACCES, false);
+        if (fs::is_directory(p)) return E_ACCESS;
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return critical(C_READ_FAULT);
+        return 0;
+    }
+
+    int write_file(const DosPath& path, const std::string& data) override {
+        fs::path p;
+        if (int r = find_for_create(path, p)) return r;
+        FILE* f = ::fopen(p.c_str(), "wb");
+        if (!f) return errno_to_dos(errno, true);
+        std::size_t n = data.empty() ? 0 : ::fwrite(data.data(), 1, data.size(), f);
+        int err = (n != data.size() || ::fflush(f) != 0) ? errno : 0;
+        if (::fclose(f) != 0 && !err) err = errno;
+        return err ? errno_to_dos(err, true) : 0;
+    }
+
+    int remove_file(const DosPath& path) override {
+        fs::path p;
+        if (int r = find(path, p)) return r;
+        if (!inside_root(p)) return E_ACCESS;
+        if (fs::is_directory(fs::symlink_status(p))) return E_ACCESS;
+        if (::unlink(p.c_str()) != 0) return errno_to_dos(errno, true);
+        return 0;
+    }
+
+    int get_attributes(const DosPath& path, unsigned& attributes) override {
+        if (path.empty()) {
+            attributes = A_DIR;
+            return 0;
+        }
+        fs::path p;
+        if (int r = find(path, p)) return r;
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0) return errno_to_dos(errno, false);
+        attributes = S_ISDIR(st.st_mode) ? A_DIR : A_ARCH;
+        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= A_RDONLY;
+        return 0;
+    }
+
+    int set_attributes(const DosPath& path, unsigned attributes) override {
+        fs::path p;
+        if (int r = find(path, p)) return r;
+        if (!inside_root(p)) return E_ACCESS;
+        std::error_code ec;
+        fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        (attributes & A_RDONLY) ? fs::perm_options::remove : fs::perm_options::add, ec);
+        return ec ? E_ACCESS : 0;
+    }
+
+    int make_dir(const DosPath& path) override {
+        fs::path p;
+        if (int r = find_for_create(path, p)) return r;
+        if (::mkdir(p.c_str(), 0777) != 0) return errno_to_dos(errno, true);
+        return 0;
+    }
+
+    int list(const DosPath& dir, std::vector<DirEntry>& entries) override {
+        fs::path p;
+        if (int r = find(dir, p)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
+        std::error_code ec;
+        fs::directory_iterator it(p, ec);
+        if (ec) return errno_to_dos(ec.value(), false);
+        std::map<std::string, DirEntry> sorted;
+        for (const auto& e : it) {
+            DirEntry d;
+            d.name = upper(e.path().filename().string());
+            d.attributes = e.is_directory(ec) ? A_DIR : A_ARCH;
+            d.size = e.is_regular_file(ec) ? static_cast<unsigned long>(e.file_size(ec)) : 0;
+            sorted.emplace(d.name, d);
+        }
+        entries.clear();
+        if (!dir.empty()) {
+            entries.push_back({".", A_DIR, 0});
+            entries.push_back({"..", A_DIR, 0});
+        }
+        for (auto& [name, d] : sorted) entries.push_back(d);
+        return 0;
+    }
+
+private:
+    // Each component matched case-insensitively, as on DOS.
+    int find(const DosPath& path, fs::path& out) const {
+        fs::path p = root_;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            fs::path next;
+            if (!match(p, path[i], next)) return i + 1 == path.size() ? E_NOT_FOUND : E_PATH_NOT_FOUND;
+            p = next;
+        }
+        out = p;
+        return 0;
+    }
+
+    // The parent must exist; a new file gets its upper-case name. A link
+    // that leads outside the drive is never written through.
+    int find_for_create(const DosPath& path, fs::path& out) const {
+        if (path.empty()) return E_ACCESS;
+        DosPath parent(path.begin(), path.end() - 1);
+        fs::path dir;
+        if (int r = find(parent, dir)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
+        fs::path existing;
+        out = match(dir, path.back(), existing) ? existing : dir / path.back();
+        return inside_root(out) ? 0 : E_ACCESS;
+    }
+
+    bool inside_root(const fs::path& p) const {
+        std::error_code ec;
+        fs::path root = fs::weakly_canonical(root_, ec);
+        fs::path real = fs::weakly_canonical(p, ec);
+        if (ec) return false;
+        auto r = root.begin(), q = real.begin();
+        for (; r != root.end(); ++r, ++q)
+            if (q == real.end() || *r != *q) return false;
+        return true;
+    }
+
+    static bool match(const fs::path& dir, const std::string& name, fs::path& out) {
+        fs::path exact = dir / name;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(exact, ec))) {
+            out = exact;
+            return true;
+        }
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            if (upper(e.path().filename().string()) == name) {
+                out = e.path();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string root_;
+};
+
+std::array<std::unique_ptr<Drive>, 26>& drive_table() {
+    static std::array<std::unique_ptr<Drive>, 26> table;
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        const char* c = std::getenv("QUILLBOOT_DRIVE_C");
+        const char* a = std::getenv("QUILLBOOT_DRIVE_A");
+        table['C' - 'A'] = make_folder_drive(c && *c ? c : ".");
+        table['A' - 'A'] = make_floppy_drive(a && *a ? a : "floppy.img");
+    }
+    return table;
+}
+
+}  // namespace
+
+std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir) {
+    return std::make_unique<FolderDrive>(host_dir);
+}
+
+Drive* drive(char letter) {
+    letter = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    if (letter < 'A' || letter > 'Z') return nullptr;
+    return drive_table()[letter - 'A'].get();
+}
+
+void set_drive(char letter, std::unique_ptr<Drive> d) {
+    drive_table()[static_cast<std::size_t>(letter - 'A')] = std::move(d);
+}
+
+void reset_drives() {
+    for (auto& d : drive_table()) d.reset();
+    const char* c = std::getenv("QUILLBOOT_DRIVE_C");
+    const char* a = std::getenv("QUILLBOOT_DRIVE_A");
+    set_drive('C', make_folder_drive(c && *c ? c : "."));
+    set_drive('A', make_floppy_drive(a && *a ? a : "floppy.img"));
+}
+
+bool resolve(const char* dos_path, char& letter, DosPath& path) {
+    std::string s = dos_path ? dos_path : "";
+    letter = 'C';
+    if (s.size() >= 2 && s[1] == ':') {
+        char l = s[0];
+        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        if (l < 'A' || l > 'Z') return false;
+        letter = l;
+        s.erase(0, 2);
+    }
+    // Every drive's current directory is its root, so relative and
+    // absolute names resolve alike.
+    path.clear();
+    std::string part;
+    auto flush = [&]() {
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            if (!path.empty()) path.pop_back();  // never above the root
+        } else {
+            path.push_back(upper(part));
+        }
+        part.clear();
+    };
+    for (char ch : s) {
+        if (ch == '\\' || ch == '/')
+            flush();
+        else
+            part += ch;
+    }
+    flush();
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,250 @@
+// Text and binary streams, listing, attributes and deletion over the drives.
+// A stream holds its file in memory: read whole at open, written whole when
+// flushed, so every drive only needs whole-file operations.
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+
+#include "platform/dos.h"
+#include "platform/host/host.h"
+
+namespace dos {
+
+struct FILE {
+    char letter = 'C';
+    host::DosPath path;
+    bool writing = false;
+    bool text = true;
+    bool dirty = false;
+    bool error = false;
+    std::string data;  // read: as the program sees it; write: as on disk
+    std::size_t pos = 0;
+};
+
+struct DIR {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+    dirent entry{};
+};
+
+namespace {
+
+std::list<FILE*>& open_streams() {
+    static std::list<FILE*> streams;
+    return streams;
+}
+
+// Text mode on reading: carriage returns dropped, the first Ctrl-Z ends it.
+std::string from_text(const std::string& raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (char c : raw) {
+        if (c == 0x1A) break;
+        if (c != '\r') out += c;
+    }
+    return out;
+}
+
+int flush_stream(FILE* f) {
+    if (!f->writing || !f->dirty) return 0;
+    host::Drive* d = host::drive(f->letter);
+    int r = d ? host::access(f->letter, [&] { return d->write_file(f->path, f->data); }) : host::E_PATH_NOT_FOUND;
+    if (r) {
+        f->error = true;
+        return -1;
+    }
+    f->dirty = false;
+    return 0;
+}
+
+}  // namespace
+
+FILE* fopen(const char* path, const char* mode) {
+    auto* f = new FILE;
+    if (!host::resolve(path, f->letter, f->path) || f->path.empty() || !mode) {
+        delete f;
+        return nullptr;
+    }
+    f->writing = mode[0] == 'w' || mode[0] == 'a';
+    f->text = !strchr(mode, 'b');
+    host::Drive* d = host::drive(f->letter);
+    int r = host::E_PATH_NOT_FOUND;
+    if (d && mode[0] == 'r') {
+        std::string raw;
+        r = host::access(f->letter, [&] { return d->read_file(f->path, raw); });
+        if (!r) f->data = f->text ? from_text(raw) : raw;
+    } else if (d && mode[0] == 'w') {
+        r = host::access(f->letter, [&] { return d->write_file(f->path, std::string()); });
+    }
+    if (r) {
+        delete f;
+        return nullptr;
+    }
+    open_streams().push_back(f);
+    return f;
+}
+
+char* fgets(char* buf, int n, FILE* stream) {
+    if (!stream || stream->writing || n <= 0 || stream->error) return nullptr;
+    if (stream->pos >= stream->data.size()) return nullptr;
+    int i = 0;
+    while (i < n - 1 && stream->pos < stream->data.size()) {
+        char c = stream->data[stream->pos++];
+        buf[i++] = c;
+        if (c == '\n') break;
+    }
+    buf[i] = 0;
+    return buf;
+}
+
+int fputs(const char* text, FILE* stream) {
+    if (!stream || !stream->writing) return -1;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' && stream->text) stream->data += '\r';
+        stream->data += *p;
+    }
+    stream->dirty = true;
+    return 0;
+}
+
+int fprintf(FILE* stream, const char* format, ...) {
+    std::va_list ap, ap2;
+    va_start(ap, format);
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, format, ap);
+    std::string buf(static_cast<std::size_t>(n) + 1, '\0');
+    vsnprintf(buf.data(), buf.size(), format, ap2);
+    va_end(ap2);
+    va_end(ap);
+    return fputs(buf.c_str(), stream) < 0 ? -1 : n;
+}
+
+void rewind(FILE* stream) {
+    if (!stream) return;
+    stream->pos = 0;
+    if (!stream->writing) stream->error = false;
+}
+
+int ferror(FILE* stream) { return stream && stream->error ? 1 : 0; }
+
+int fclose(FILE* stream) {
+    if (!stream) return 0;
+    auto& streams = open_streams();
+    bool known = false;
+    for (auto it = streams.begin(); it != streams.end(); ++it)
+        if (*it == stream) {
+            streams.erase(it);
+            known = true;
+            break;
+        }
+    if (!known) return 0;  // closed already
+    int r = flush_stream(stream);
+    bool failed = r != 0 || stream->error;
+    delete stream;
+    return failed ? -1 : 0;
+}
+
+int flushall() {
+    int count = 0;
+    bool failed = false;
+    for (FILE* f : open_streams()) {
+        if (flush_stream(f)) failed = true;
+        ++count;
+    }
+    return failed ? -1 : count;
+}
+
+int remove(const char* path) {
+    char letter;
+    host::DosPath p;
+    if (!host::resolve(path, letter, p) || p.empty()) return -1;
+    host::Drive* d = host::drive(letter);
+    if (!d) return -1;
+    return host::access(letter, [&] { return d->remove_file(p); }) ? -1 : 0;
+}
+
+int rename(const char* from, const char* to) {
+    char from_letter, to_letter;
+    host::DosPath f, t;
+    if (!host::resolve(from, from_letter, f) || !host::resolve(to, to_letter, t) || f.empty() || t.empty())
+        return host::E_PATH_NOT_FOUND;
+    if (from_letter != to_letter) return 17;  // not the same device
+    host::Drive* d = host::drive(from_letter);
+    if (!d) return 15;
+    return host::access(from_letter, [&] { return d->rename_file(f, t); });
+}
+
+int _dos_getfileattr(const char* path, unsigned* attributes) {
+    char letter;
+    host::DosPath p;
+    if (!host::resolve(path, letter, p)) return host::E_PATH_NOT_FOUND;
+    host::Drive* d = host::drive(letter);
+    if (!d) return 15;  // invalid drive
+    unsigned attr = 0;
+    int r = host::access(letter, [&] { return d->get_attributes(p, attr); });
+    if (r) return r & 0xFF ? r & 0xFF : r;
+    if (attributes) *attributes = attr;
+    return 0;
+}
+
+DIR* opendir(const char* path) {
+    char letter;
+    host::DosPath p;
+    if (!host::resolve(path, letter, p)) return nullptr;
+    host::Drive* d = host::drive(letter);
+    if (!d) return nullptr;
+    std::vector<host::DirEntry> entries;
+    if (host::access(letter, [&] { return d->list(p, entries); })) return nullptr;
+    auto* dir = new DIR;
+    for (const auto& e : entries)
+        if (!(e.attributes & host::A_LABEL)) dir->names.push_back(e.name.substr(0, 12));
+    if (dir->names.empty()) {  // the first search found nothing
+        delete dir;
+        return nullptr;
+    }
+    return dir;
+}
+
+dirent* readdir(DIR* dir) {
+    if (!dir || dir->next >= dir->names.size()) return nullptr;
+    strlcpy(dir->entry.d_name, dir->names[dir->next++].c_str(), sizeof dir->entry.d_name);
+    return &dir->entry;
+}
+
+void rewinddir(DIR* dir) {
+    if (dir) dir->next = 0;
+}
+
+void closedir(DIR* dir) { delete dir; }
+
+void* malloc(std::size_t size) {
+    // QUILLBOOT_HEAP_LIMIT caps the heap, as a small DOS memory would.
+    static long limit = [] {
+        const char* s = std::getenv("QUILLBOOT_HEAP_LIMIT");
+        return s && *s ? std::atol(s) : -1L;
+    }();
+    static long used = 0;
+    if (limit >= 0) {
+        if (used + static_cast<long>(size) > limit) return nullptr;
+        used += static_cast<long>(size);
+    }
+    return std::malloc(size);
+}
+
+void free(void* block) { std::free(block); }
+
+[[noreturn]] void exit(int status) {
+    for (FILE* f : open_streams()) flush_stream(f);
+    while (!open_streams().empty()) fclose(open_streams().front());
+    host::console_restore();
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+}  // namespace dos
+
+namespace host {
+
+int flush_all_streams() { return dos::flushall() < 0 ? -1 : 0; }
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// The host side of the platform layer: the drive map, the console and the
+// built-in command interpreter. Used by the layer itself, the built-in
+// commands and the tests; never by the core.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/host/drive.h"
+
+namespace host {
+
+// ---- drives -------------------------------------------------------------------
+// C: is QUILLBOOT_DRIVE_C (default: the current directory), A: is
+// QUILLBOOT_DRIVE_A (default: floppy.img in the current directory).
+Drive* drive(char letter);  // 'A'..'Z', null when the letter is not mapped
+void set_drive(char letter, std::unique_ptr<Drive> d);
+void reset_drives();  // back to what the environment says
+
+std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
+// A FAT12 floppy: an image file or a block device.
+std::unique_ptr<Drive> make_floppy_drive(const std::string& image_path);
+
+// A DOS path ("C:\DOS\X.SYS", "C:config.dos", "\X", "x") resolved against
+// the current drive (C:) and each drive's current directory (its root).
+// ".." never leaves the drive. False for an empty or malformed path.
+bool resolve(const char* dos_path, char& letter, DosPath& path);
+
+// Runs a drive operation; a critical error goes to the installed handler,
+// whose answer is carried out (retry runs op again; abort ends the program
+// with status 1; ignore and fail give the failure back). Returns the final
+// result: 0, or a non-zero error code.
+int access(char letter, const std::function<int()>& op);
+
+// ---- console -----------------------------------------------------------------------
+// Tests: capture what the program prints and script what it reads.
+void capture_console(std::string* out);  // null: back to the real console
+std::string* console_capture_target();
+void script_console_input(const std::string* keys);  // null: real input
+bool console_is_terminal();
+void console_write(const char* data, std::size_t len);
+// Restores the terminal (echo, line mode, cursor, colours) as it was.
+void console_restore();
+
+// ---- built-in command interpreter ----------------------------------------------------
+// Runs one command line as the command interpreter would; 0 once it ran.
+int run_builtin(const std::string& command_line);
+
+// Streams: write out everything pending on every open stream.
+int flush_all_streams();
+
+}  // namespace host

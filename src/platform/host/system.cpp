@@ -1,0 +1,97 @@
+// The command runner: the host program named by COMSPEC, or, without one,
+// the built-in interpreter with its COPY, FORMAT, SYS and MODE.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host/commands.h"
+#include "platform/host/host.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+int run_builtin(const std::string& command_line) {
+    std::string line = trim(command_line);
+    // "> NUL" sends the command's messages nowhere.
+    bool to_nul = false;
+    std::size_t gt = line.rfind('>');
+    if (gt != std::string::npos && upper(trim(line.substr(gt + 1))) == "NUL") {
+        to_nul = true;
+        line = trim(line.substr(0, gt));
+    }
+    std::size_t sp = line.find_first_of(" \t");
+    std::string word = upper(line.substr(0, sp));
+    std::string args = sp == std::string::npos ? std::string() : trim(line.substr(sp));
+
+    std::string discard;
+    std::string* previous = nullptr;
+    if (to_nul) {
+        previous = console_capture_target();
+        capture_console(&discard);
+    }
+    int result = 0;
+    if (word.empty())
+        result = 0;
+    else if (word == "FORMAT")
+        result = cmd_format(args);
+    else if (word == "SYS")
+        result = cmd_sys(args);
+    else if (word == "COPY")
+        result = cmd_copy(args);
+    else if (word == "MODE")
+        result = cmd_mode(args);
+    else {
+        dos::cputs("Bad command or file name\r\n");
+        result = 1;
+    }
+    if (to_nul) capture_console(previous);
+    return result;
+}
+
+}  // namespace host
+
+namespace dos {
+
+int system(const char* command) {
+    if (strlen(command) > 123) return -1;
+    host::flush_all_streams();  // pending output goes out before the command
+    const char* comspec = std::getenv("COMSPEC");
+    if (!comspec || !*comspec) {
+        host::run_builtin(command);
+        return 0;
+    }
+    // The interpreter gets the switch character, c, a blank and the command.
+    std::string tail = std::string("/c ") + command;
+    char* argv[] = {const_cast<char*>(comspec), const_cast<char*>("/c"), const_cast<char*>(command), nullptr};
+    pid_t pid;
+    if (::posix_spawn(&pid, comspec, nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    // posix_spawn reports a failed exec as exit status 127.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
+    return 0;
+}
+
+}  // namespace dos

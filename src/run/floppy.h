@@ -1,0 +1,13 @@
+// Making the floppy: the drive A: warning, FORMAT and SYS, the cleaning of
+// the working files, and the clean-up of a run.
+#pragma once
+
+#include <cstdint>
+
+extern char format_command[128];
+
+void warn_list(const char* dir);  // may end the program with status 1
+std::int16_t format_sysdisk();    // 0 when FORMAT and then SYS both ran
+// 0 when done; 1 after a failure, which it has reported and cleaned up.
+std::int16_t remove_duplicate_lines();
+void closeall();

@@ -1,0 +1,196 @@
+// The run: title and question, the working files, the two passes over the
+// configuration files, the floppy, the finished screen.
+#include <array>
+
+#include "detect/detect.h"
+#include "platform/critical.h"
+#include "platform/dos.h"
+#include "run/floppy.h"
+#include "run/messages.h"
+#include "run/screens.h"
+#include "run/state.h"
+#include "sound/sound.h"
+
+namespace {
+
+using Detector = void (*)();
+
+// This order fixes the order of the lines in the working files.
+constexpr std::array<Detector, 33> detectors = {
+    parse_plugnplay,     parse_doublespace,    parse_SET_DIAMOND,   parse_SET_SB,
+    parse_SET_TURTLE,    parse_set_CRYSTAL,    parse_cd_driver,     SCSI_EXTRAS,
+    parse_path,          parse_path2,          parse_SET_SB16,      parse_SET_SB16ASP,
+    parse_SET_SBAWE16,   parse_SET_ADLIB16,    parse_set_HPSound,   parse_set_GALLANT,
+    parse_SET_CARDINAL,  parse_SET_REELMAGIC,  parse_set_ENSONIQ,   parse_SET_LOGITECH,
+    parse_SET_MV_PAS,    parse_SET_MV_PREM3D,  parse_SET_MV_PROSON, parse_SET_MV_OEMJAZZ,
+    parse_SET_OSW32,     parse_SET_OSD16EZ,    parse_SET_ARIA,      parse_SET_GUS,
+    parse_SET_AUDIOTRIX, parse_SET_ADAPTECSOUND, parse_vesavideo,   parse_mouse_driver,
+    search_for_stacker,
+};
+
+bool is_yes(const char* answer) { return answer[0] == answer_letters[0]; }
+
+// Closes a working file; false when any of its text did not reach the disk.
+bool close_working(dos::FILE*& stream) {
+    bool ok = !dos::ferror(stream);
+    if (dos::fclose(stream) != 0) ok = false;
+    stream = nullptr;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char buffer[128];
+    bool d_flag = false;
+    bool second_pass = false;
+
+    // 1. The program's own path.
+    dos::strlcpy(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
+
+    // 2. -D<drive><directory>: the floppy ends by changing to the game.
+    if (argc > 1) {
+        dos::strlcpy(buffer, argv[1], sizeof buffer);
+        dos::strupr(buffer);
+        if (dos::strncmp(buffer, "-D", 2) == 0) {
+            std::size_t len = dos::strlen(buffer);
+            char drive_part[3] = {0, 0, 0};
+            for (std::size_t i = 2; i < 4 && i < len; ++i) drive_part[i - 2] = buffer[i];
+            dos::snprintf(dirstring, sizeof dirstring, "%s\n", drive_part);
+            dos::snprintf(runstring, sizeof runstring, "CD %s\n", len > 4 ? buffer + 4 : "");
+            d_flag = true;
+        }
+    }
+
+    // 3.
+    dos::harderr(handler);
+
+    // 4, 5. Title screen and the first question.
+    title_screen();
+    if (!dos::gets(buffer, sizeof buffer)) dos::exit(1);
+    dos::strupr(buffer);
+    if (!is_yes(buffer)) dos::exit(1);
+
+    // 6, 7. The working files.
+    dos::clrscr();
+    newconfig = dos::fopen(new_config, "wt");
+    if (!newconfig) {
+        show(24);
+        closeall();
+        usage();
+        dos::exit(1);
+    }
+    newautoexec = dos::fopen(new_auto, "wt");
+    if (!newautoexec) {
+        show(25);
+        closeall();
+        usage();
+        dos::exit(1);
+    }
+
+    // 8.
+    show(26);
+    dos::fputs("@ECHO OFF\n", newautoexec);
+    dos::fputs("PROMPT QUILLMERE BOOT DISK $P$G\n", newautoexec);
+
+    // 9. The first pass needs both of the boot drive's files.
+    oldconfig = dos::fopen(orig_config, "rt");
+    oldautoexec = dos::fopen(orig_auto, "rt");
+    bool run_pass = oldconfig && oldautoexec;
+    if (run_pass) foundorgfiles = 1;
+
+    for (;;) {
+        if (run_pass) {
+            // 10-12. The pass.
+            for (Detector detect : detectors) detect();
+            if (scancount == 0) {
+                dos::fputs("FILES=40\n", newconfig);
+                dos::fputs("BUFFERS=40\n", newconfig);
+                dos::fputs("LASTDRIVE=Z\n", newconfig);
+            }
+            if (d_flag) {
+                dos::fputs(dirstring, newautoexec);
+                dos::fputs(runstring, newautoexec);
+            } else {
+                dos::fputs("C:\n", newautoexec);
+            }
+        }
+        // 13. Pass end.
+        if (scancount == 0) {
+            scancount = 1;
+            dos::fclose(oldconfig);
+            dos::fclose(oldautoexec);
+            oldconfig = dos::fopen(japanese_config2, "rt");
+            oldautoexec = dos::fopen(japanese_auto2, "rt");
+            if (oldconfig && oldautoexec) {
+                second_pass = true;
+                dos::printf("Scanning old DOS configuration files in Windows95...\n");
+                dos::printf("\n");
+                run_pass = true;
+                continue;
+            }
+        } else {
+            if (mousefound == 0) show(55);
+            if (foundmsc == 0) show(54);
+        }
+        break;
+    }
+
+    // 14.
+    dos::fclose(oldconfig);
+    dos::fclose(oldautoexec);
+    oldconfig = oldautoexec = nullptr;
+    bool written = close_working(newconfig);
+    if (!close_working(newautoexec)) written = false;
+    dos::flushall();
+    if (!written) {
+        // A full or failing drive C: must not give a floppy with cut files.
+        show(22);
+        closeall();
+        dos::exit(1);
+    }
+    if (foundorgfiles == 0 && !second_pass) {
+        for (int n = 78; n <= 81; ++n) show(n);
+        dos::exit(1);
+    }
+
+    // 15. The floppy.
+    warn_list("A:");
+    show(27);
+    if (format_sysdisk() != 0) {
+        show(28);
+        dos::printf("\n");
+        show(29);
+        show(30);
+        dos::remove(new_config);
+        dos::remove(new_auto);
+        dos::exit(1);
+    }
+    show(31);
+    if (remove_duplicate_lines() != 0) {
+        closeall();
+        dos::exit(1);
+    }
+    show(32);
+    dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\CONFIG.SYS > NUL", new_config);
+    dos::system(buffer);
+    dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\AUTOEXEC.BAT > NUL", new_auto);
+    dos::system(buffer);
+    dos::remove(new_config);
+    dos::remove(new_auto);
+
+    dos::clrscr();
+    unsigned attributes;
+    int missing = dos::_dos_getfileattr("A:\\AUTOEXEC.BAT", &attributes);
+    if (dos::_dos_getfileattr("A:\\CONFIG.SYS", &attributes) != 0) missing = 1;
+    if (missing) {
+        failure_screen();
+        dos::exit(1);
+    }
+
+    // 16, 17.
+    finished_screen(second_pass);
+    closeall();
+    dos::system("mode 80");
+    dos::exit(0);
+}
