@@ -1,0 +1,15 @@
+# Writes boot_images.h: the assembled boot sectors as C++ byte arrays.
+# Called with -DDIR=<folder holding boot_<system>.bin> -DOUT=<header>.
+set(text "// Generated at build time from boot.asm; do not edit.\n#pragma once\n\nnamespace boot::image {\n")
+foreach(sys none msdos msdos7 freedos)
+  file(READ "${DIR}/boot_${sys}.bin" hex HEX)
+  string(LENGTH "${hex}" len)
+  if(NOT len EQUAL 1024)
+    message(FATAL_ERROR "boot_${sys}.bin is not one 512-byte sector")
+  endif()
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
+  string(APPEND text "\ninline constexpr unsigned char ${sys}[512] = {\n${bytes}};\n")
+endforeach()
+string(APPEND text "\n}  // namespace boot::image\n")
+file(WRITE "${OUT}" "${text}")
