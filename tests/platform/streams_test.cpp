@@ -1,0 +1,187 @@
+// Text streams, names and paths on a folder drive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host/host.h"
+#include "testutil.h"
+
+namespace {
+
+struct DriveC : ::testing::Test {
+    testutil::TempDir c;
+    void SetUp() override { host::set_drive('C', host::make_folder_drive(c.path())); }
+    void TearDown() override { host::reset_drives(); }
+
+    std::vector<std::string> read_pieces(const char* name, int size = 128) {
+        std::vector<std::string> out;
+        dos::FILE* f = dos::fopen(name, "rt");
+        if (!f) return {"<no stream>"};
+        char buf[256];
+        while (dos::fgets(buf, size, f)) out.push_back(buf);
+        dos::fclose(f);
+        return out;
+    }
+};
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> pieces;
+};
+
+TEST_F(DriveC, TextModeReading) {
+    const std::string long_line(200, 'X');
+    const ReadCase cases[] = {
+        {"crlf and ctrl-z", std::string("A\r\nB\x1a") + "C\r\n", {"A\n", "B"}},
+        {"empty file", "", {}},
+        {"last line without line feed", "ONE\r\nTWO", {"ONE\n", "TWO"}},
+        {"lone carriage returns dropped", "A\rB\r\n", {"AB\n"}},
+        {"ctrl-z first", std::string("\x1a") + "A\r\n", {}},
+        {"long line in pieces of 127", long_line + "\r\n", {long_line.substr(0, 127), long_line.substr(127) + "\n"}},
+        {"127 characters and a line feed", std::string(127, 'Y') + "\n", {std::string(127, 'Y'), "\n"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        testutil::write_file(c / "T.TXT", tc.bytes);
+        EXPECT_EQ(read_pieces("C:\\T.TXT"), tc.pieces);
+    }
+}
+
+TEST_F(DriveC, RewindStartsOverAndStillStopsAtCtrlZ) {
+    testutil::write_file(c / "T.TXT", std::string("A\r\n\x1a") + "B\r\n");
+    dos::FILE* f = dos::fopen("C:\\T.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[128];
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(dos::fgets(buf, 128, f), nullptr);
+        EXPECT_STREQ(buf, "A\n");
+        EXPECT_EQ(dos::fgets(buf, 128, f), nullptr);
+        dos::rewind(f);
+    }
+    dos::fclose(f);
+}
+
+TEST_F(DriveC, BinaryReadKeepsEveryByte) {
+    testutil::write_file(c / "B.BIN", std::string("A\r\n\x1a") + "B");
+    dos::FILE* f = dos::fopen("C:\\B.BIN", "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[128];
+    ASSERT_NE(dos::fgets(buf, 128, f), nullptr);
+    EXPECT_STREQ(buf, "A\r\n");
+    dos::fclose(f);
+}
+
+TEST_F(DriveC, TextModeWritingAndUpperCaseNames) {
+    dos::FILE* f = dos::fopen("C:\\bootdisk.sys", "wt");
+    ASSERT_NE(f, nullptr);
+    dos::fputs("FILES=40\n", f);
+    dos::fprintf(f, "%s=%d\n", "BUFFERS", 40);
+    dos::fputs("NO LINE FEED", f);
+    EXPECT_EQ(dos::fclose(f), 0);
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.SYS"), "FILES=40\r\nBUFFERS=40\r\nNO LINE FEED");
+    // "wt" empties an existing file.
+    f = dos::fopen("C:\\BOOTDISK.SYS", "wt");
+    dos::fclose(f);
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.SYS"), "");
+}
+
+TEST_F(DriveC, NamesResolveAsOnDos) {
+    testutil::write_file(c / "config.sys", "LOWER\r\n");
+    testutil::write_file(c / "Dos/Mouse.Com", "M\r\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\CONFIG.SYS", "LOWER\n"},     {"C:\\config.SYS", "LOWER\n"},
+        {"C:config.sys", "LOWER\n"},       {"\\CONFIG.SYS", "LOWER\n"},
+        {"C:\\..\\..\\CONFIG.SYS", "LOWER\n"}, {"c:/dos/mouse.com", "M\n"},
+        {"C:\\DOS\\..\\DOS\\.\\MOUSE.COM", "M\n"},
+    };
+    for (const auto& [name, first] : cases) {
+        SCOPED_TRACE(name);
+        auto pieces = read_pieces(name);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces[0], first);
+    }
+    EXPECT_EQ(dos::fopen("C:\\NOFILE.SYS", "rt"), nullptr);
+    EXPECT_EQ(dos::fopen("C:\\NODIR\\X.SYS", "wt"), nullptr);
+}
+
+TEST_F(DriveC, AttributesAndRemove) {
+    testutil::write_file(c / "A.TXT", "x");
+    unsigned attr = 0;
+    EXPECT_EQ(dos::_dos_getfileattr("C:\\A.TXT", &attr), 0);
+    EXPECT_NE(dos::_dos_getfileattr("C:\\B.TXT", &attr), 0);
+    EXPECT_EQ(dos::remove("C:\\A.TXT"), 0);
+    EXPECT_FALSE(testutil::exists(c / "A.TXT"));
+    EXPECT_NE(dos::remove("C:\\A.TXT"), 0);
+}
+
+TEST_F(DriveC, RenameReplacesNothingElse) {
+    testutil::write_file(c / "A.TMP", "new");
+    EXPECT_EQ(dos::rename("C:\\A.TMP", "C:\\A.SYS"), 0);
+    EXPECT_EQ(testutil::read_file(c / "A.SYS"), "new");
+    EXPECT_FALSE(testutil::exists(c / "A.TMP"));
+}
+
+TEST_F(DriveC, LinkOutsideTheDriveIsReadButNeverWritten) {
+    testutil::TempDir outside;
+    testutil::write_file(outside / "USER.TXT", "keep\r\n");
+    ASSERT_EQ(::symlink((outside / "USER.TXT").c_str(), (c / "BOOTDISK.SYS").c_str()), 0);
+    EXPECT_EQ(read_pieces("C:\\BOOTDISK.SYS"), std::vector<std::string>{"keep\n"});
+    EXPECT_EQ(dos::fopen("C:\\BOOTDISK.SYS", "wt"), nullptr);
+    EXPECT_NE(dos::remove("C:\\BOOTDISK.SYS"), 0);
+    EXPECT_EQ(testutil::read_file(outside / "USER.TXT"), "keep\r\n");
+}
+
+TEST_F(DriveC, ListingOfAFolderDrive) {
+    testutil::write_file(c / "B.TXT", "");
+    testutil::write_file(c / "a.txt", "");
+    testutil::write_file(c / "SUB/X", "");
+    dos::DIR* d = dos::opendir("C:");
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (dos::dirent* e = dos::readdir(d)) names.push_back(e->d_name);
+    dos::rewinddir(d);
+    ASSERT_NE(dos::readdir(d), nullptr);
+    dos::closedir(d);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "SUB"}));
+    testutil::TempDir empty;
+    host::set_drive('C', host::make_folder_drive(empty.path()));
+    EXPECT_EQ(dos::opendir("C:"), nullptr);  // nothing found is no listing
+}
+
+TEST(Console, GetsNeverOverrunsAndEndsWithInput) {
+    std::string out;
+    host::capture_console(&out);
+    const std::string keys = "yes please, a long answer\nsecond\r\nlast";
+    host::script_console_input(&keys);
+    char buf[8];
+    EXPECT_EQ(dos::input_ended(), 0);
+    ASSERT_NE(dos::gets(buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "yes ple");
+    ASSERT_NE(dos::gets(buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "second");
+    ASSERT_NE(dos::gets(buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "last");
+    EXPECT_EQ(dos::gets(buf, sizeof buf), nullptr);
+    EXPECT_NE(dos::input_ended(), 0);
+    EXPECT_EQ(dos::getch(), '\r');  // a wait for a key cannot hang
+    host::script_console_input(nullptr);
+    host::capture_console(nullptr);
+}
+
+TEST(Formatting, BoundedLikeSnprintf) {
+    char buf[8];
+    EXPECT_EQ(dos::snprintf(buf, sizeof buf, "%s-%d", "ABCDEF", -42), 10);
+    EXPECT_STREQ(buf, "ABCDEF-");
+    EXPECT_EQ(dos::snprintf(buf, sizeof buf, "%X%%%c", 0xBEEFu, 'z'), 6);
+    EXPECT_STREQ(buf, "BEEF%z");
+    char small[4] = "abc";
+    EXPECT_EQ(dos::strlcpy(small, "longer", sizeof small), 6u);
+    EXPECT_STREQ(small, "lon");
+    EXPECT_EQ(dos::strlcat(small, "x", sizeof small), 4u);
+    EXPECT_STREQ(small, "lon");
+}
+
+}  // namespace
