@@ -1,0 +1,120 @@
+#include "platform/fat/boot_sector.h"
+
+#include <cstring>
+
+#include "platform/boot/boot.h"
+
+namespace fat {
+namespace {
+
+unsigned get16(const uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+uint32_t get32(const uint8_t* p) { return get16(p) | uint32_t(get16(p + 2)) << 16; }
+void put16(uint8_t* p, unsigned v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+
+struct Format {
+    uint32_t sectors;
+    unsigned per_cluster, root_entries, per_fat, per_track, heads, media;
+};
+constexpr Format formats[] = {
+    {320, 1, 64, 1, 8, 1, 0xFE},    {360, 1, 64, 2, 9, 1, 0xFC},   {640, 2, 112, 1, 8, 2, 0xFF},
+    {720, 2, 112, 2, 9, 2, 0xFD},   {1440, 2, 112, 3, 9, 2, 0xF9}, {2400, 1, 224, 7, 15, 2, 0xF9},
+    {2880, 1, 224, 9, 18, 2, 0xF0}, {5760, 2, 240, 9, 36, 2, 0xF0},
+};
+
+bool power_of_two(unsigned v) { return v && !(v & (v - 1)); }
+
+}  // namespace
+
+bool standard_format(uint32_t total_sectors, Bpb& out) {
+    for (const Format& f : formats) {
+        if (f.sectors != total_sectors) continue;
+        out = Bpb{};
+        out.total_sectors = f.sectors;
+        out.sectors_per_cluster = f.per_cluster;
+        out.root_entries = f.root_entries;
+        out.sectors_per_fat = f.per_fat;
+        out.sectors_per_track = f.per_track;
+        out.heads = f.heads;
+        out.media = f.media;
+        return true;
+    }
+    return false;
+}
+
+bool is_floppy_size(unsigned long long bytes) {
+    for (const Format& f : formats)
+        if (bytes == (unsigned long long)f.sectors * 512) return true;
+    return false;
+}
+
+bool parse_boot_sector(const uint8_t s[512], Bpb& b) {
+    bool jump = s[0] == 0xEB || s[0] == 0xE9;
+    bool mark = s[510] == 0x55 && s[511] == 0xAA;
+    if (!jump && !mark) return false;
+    b = Bpb{};
+    b.bytes_per_sector = get16(s + 11);
+    b.sectors_per_cluster = s[13];
+    b.reserved_sectors = get16(s + 14);
+    b.fat_count = s[16];
+    b.root_entries = get16(s + 17);
+    b.total_sectors = get16(s + 19);
+    b.media = s[21];
+    b.sectors_per_fat = get16(s + 22);
+    b.sectors_per_track = get16(s + 24);
+    b.heads = get16(s + 26);
+    b.hidden_sectors = get32(s + 28);
+    if (b.total_sectors == 0) b.total_sectors = get32(s + 32);
+    if (b.bytes_per_sector != 512 || !power_of_two(b.sectors_per_cluster) || b.sectors_per_cluster > 64) return false;
+    if (b.reserved_sectors < 1 || b.fat_count < 1 || b.fat_count > 2 || b.root_entries == 0) return false;
+    if (b.media < 0xF0 || b.sectors_per_fat == 0 || b.root_entries % 16 != 0) return false;
+    if (b.total_sectors <= b.data_start() || b.total_sectors > 2 * 5760) return false;
+    uint32_t clusters = b.clusters();
+    if (clusters == 0 || clusters >= 4085) return false;
+    // The FAT must hold an entry for every cluster (1.5 bytes each).
+    if ((clusters + 2) * 3 / 2 > b.sectors_per_fat * 512) return false;
+    if (s[38] == 0x29) {
+        b.extended = true;
+        b.serial = get32(s + 39);
+        b.label.assign(reinterpret_cast<const char*>(s + 43), 11);
+    }
+    return true;
+}
+
+void make_boot_sector(const Bpb& b, uint8_t s[512]) {
+    std::memset(s, 0, 512);
+    s[0] = 0xEB;
+    s[1] = 0x3C;
+    s[2] = 0x90;
+    std::memcpy(s + 3, "QBOOT1.0", 8);
+    put16(s + 11, b.bytes_per_sector);
+    s[13] = uint8_t(b.sectors_per_cluster);
+    put16(s + 14, b.reserved_sectors);
+    s[16] = uint8_t(b.fat_count);
+    put16(s + 17, b.root_entries);
+    put16(s + 19, b.total_sectors < 65536 ? b.total_sectors : 0);
+    s[21] = uint8_t(b.media);
+    put16(s + 22, b.sectors_per_fat);
+    put16(s + 24, b.sectors_per_track);
+    put16(s + 26, b.heads);
+    put32(s + 28, b.hidden_sectors);
+    put32(s + 32, b.total_sectors < 65536 ? 0 : b.total_sectors);
+    s[36] = 0x00;  // BIOS drive number of a floppy
+    s[38] = 0x29;
+    put32(s + 39, b.serial);
+    std::string label = b.label;
+    label.resize(11, ' ');
+    std::memcpy(s + 43, label.data(), 11);
+    std::memcpy(s + 54, "FAT12   ", 8);
+    boot::write_boot_code(boot::System::None, s);
+    s[510] = 0x55;
+    s[511] = 0xAA;
+}
+
+}  // namespace fat

@@ -1,0 +1,124 @@
+#include "platform/fat/directory.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/host/drive.h"
+
+namespace fat {
+namespace {
+
+void put16(uint8_t* p, unsigned v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+bool allowed(unsigned char c) {
+    if (c >= 128) return true;
+    if (c <= ' ') return false;
+    return !std::strchr("\"*+,./:;<=>?[\\]|", c);
+}
+
+}  // namespace
+
+void RawEntry::set_first_cluster(uint32_t c) { put16(p + 26, c); }
+
+void RawEntry::set_size(uint32_t size) {
+    put16(p + 28, size & 0xFFFF);
+    put16(p + 30, size >> 16);
+}
+
+void RawEntry::stamp(bool created) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    int year = t.tm_year + 1900;
+    if (year < 1980) year = 1980;
+    if (year > 2107) year = 2107;
+    unsigned date = unsigned(year - 1980) << 9 | unsigned(t.tm_mon + 1) << 5 | unsigned(t.tm_mday);
+    unsigned time = unsigned(t.tm_hour) << 11 | unsigned(t.tm_min) << 5 | unsigned(t.tm_sec / 2);
+    put16(p + 22, time);
+    put16(p + 24, date);
+    put16(p + 18, date);  // last access
+    if (created) {
+        p[13] = uint8_t((t.tm_sec % 2) * 100);
+        put16(p + 14, time);
+        put16(p + 16, date);
+    }
+}
+
+bool to_stored_name(const std::string& component, uint8_t out[11]) {
+    std::memset(out, ' ', 11);
+    if (component.empty() || component == "." || component == "..") return false;
+    std::size_t dot = component.find('.');
+    std::string base = component.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : component.substr(dot + 1);
+    if (base.empty() || ext.find('.') != std::string::npos) return false;
+    for (unsigned char c : base + ext)
+        if (!allowed(c)) return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < base.size() && i < 8; ++i) out[i] = uint8_t(upper(base[i]));
+    for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = uint8_t(upper(ext[i]));
+    if (out[0] == ENTRY_DELETED) out[0] = 0x05;  // stored form of a leading E5h
+    return true;
+}
+
+std::string from_stored_name(const uint8_t name[11]) {
+    std::string base(reinterpret_cast<const char*>(name), 8), ext(reinterpret_cast<const char*>(name + 8), 3);
+    if (!base.empty() && base[0] == 0x05) base[0] = char(ENTRY_DELETED);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+int Directory::load(SectorDevice& dev, const Bpb& bpb, const FatTable& fat, uint32_t first_cluster) {
+    first_cluster_ = first_cluster;
+    lbas_.clear();
+    if (first_cluster == 0) {
+        for (uint32_t s = 0; s < bpb.root_sectors(); ++s) lbas_.push_back(bpb.root_start() + s);
+    } else {
+        std::vector<uint32_t> clusters;
+        if (int r = fat.chain(first_cluster, clusters)) return r;
+        for (uint32_t c : clusters)
+            for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(c) + s);
+    }
+    data_.assign(lbas_.size() * SECTOR_SIZE, 0);
+    // Read runs of consecutive sectors at once.
+    for (std::size_t i = 0; i < lbas_.size();) {
+        std::size_t j = i + 1;
+        while (j < lbas_.size() && lbas_[j] == lbas_[j - 1] + 1) ++j;
+        if (int r = dev.read(lbas_[i], uint32_t(j - i), data_.data() + i * SECTOR_SIZE)) return r;
+        i = j;
+    }
+    return 0;
+}
+
+long Directory::find(const uint8_t name[11]) {
+    for (std::size_t i = 0; i < count(); ++i) {
+        RawEntry e = entry(i);
+        if (e.end()) break;
+        if (e.deleted() || e.long_name() || (e.attributes() & host::A_LABEL)) continue;
+        if (std::memcmp(e.p, name, 11) == 0) return long(i);
+    }
+    return -1;
+}
+
+long Directory::free_slot() {
+    for (std::size_t i = 0; i < count(); ++i) {
+        RawEntry e = entry(i);
+        if (e.end() || e.deleted()) return long(i);
+    }
+    return -1;
+}
+
+int Directory::write_entry(SectorDevice& dev, std::size_t i) {
+    std::size_t sector = i * ENTRY_SIZE / SECTOR_SIZE;
+    return dev.write(lbas_[sector], 1, data_.data() + sector * SECTOR_SIZE);
+}
+
+void Directory::extend(const Bpb& bpb, uint32_t cluster) {
+    for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(cluster) + s);
+    data_.resize(lbas_.size() * SECTOR_SIZE, 0);
+}
+
+}  // namespace fat

@@ -1,0 +1,52 @@
+// Drive A: on the host: a FAT12 floppy on an image file or a block device,
+// looked at afresh at every operation, with the drive states DOS would see.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/fat/sector_device.h"
+#include "platform/fat/volume.h"
+#include "platform/host/drive.h"
+
+namespace host {
+
+class FloppyDrive : public Drive {
+public:
+    explicit FloppyDrive(std::string path) : path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+    int read_file(const DosPath& path, std::string& data) override;
+    int write_file(const DosPath& path, const std::string& data) override;
+    int remove_file(const DosPath& path) override;
+    int get_attributes(const DosPath& path, unsigned& attributes) override;
+    int set_attributes(const DosPath& path, unsigned attributes) override;
+    int make_dir(const DosPath& path) override;
+    int list(const DosPath& dir, std::vector<DirEntry>& entries) override;
+
+    // Opens the medium as it is now and mounts it, then runs fn on the
+    // volume: fn's result, or the state of the medium (critical(C_GENERAL)
+    // unformatted, C_NOT_READY, C_UNKNOWN_MEDIA, a device fault).
+    int with_volume(const std::function<int(fat::FatVolume&)>& fn);
+    // Formats the medium as a 1.44 MB volume. A missing image file is
+    // created and an image file ends up exactly 1,474,560 bytes; a file or
+    // device that is not a floppy is refused with critical(C_UNKNOWN_MEDIA)
+    // and left untouched. 0 or a critical result.
+    int format(const fat::FormatOptions& options);
+
+private:
+    std::string path_;
+};
+
+// The floppy behind a drive, or null when the drive is something else.
+FloppyDrive* as_floppy(Drive* drive);
+
+// Formats the floppy image or device at `path` (see FloppyDrive::format).
+int format_floppy(const std::string& path, const fat::FormatOptions& options);
+
+// What the medium at `path` is now. For tests and the commands' messages.
+enum class MediumState { Formatted, Unformatted, NotReady, UnknownMedia };
+MediumState medium_state(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,413 @@
+#include "platform/fat/volume.h"
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace fat {
+
+using host::DosPath;
+
+int FatVolume::mount() {
+    uint8_t sector[SECTOR_SIZE];
+    if (int r = dev_.read(0, 1, sector)) return r;
+    if (!parse_boot_sector(sector, bpb_) || dev_.sectors() < bpb_.total_sectors)
+        return host::critical(host::C_GENERAL);
+    return fat_.load(dev_, bpb_);
+}
+
+int FatVolume::open_dir(const DosPath& path, Directory& dir) {
+    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+    for (const std::string& part : path) {
+        uint8_t name[11];
+        if (!to_stored_name(part, name)) return host::E_PATH_NOT_FOUND;
+        long i = dir.find(name);
+        if (i < 0 || !(dir.entry(std::size_t(i)).attributes() & host::A_DIR)) return host::E_PATH_NOT_FOUND;
+        uint32_t first = dir.entry(std::size_t(i)).first_cluster();
+        if (first == 0) {  // ".." of a first-level directory points at the root
+            if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+        } else if (int r = dir.load(dev_, bpb_, fat_, first)) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+int FatVolume::locate(const DosPath& path, Directory& dir, uint8_t name[11]) {
+    if (path.empty()) return host::E_PATH_NOT_FOUND;
+    if (int r = open_dir(DosPath(path.begin(), path.end() - 1), dir)) return r;
+    if (!to_stored_name(path.back(), name)) return host::E_PATH_NOT_FOUND;
+    return 0;
+}
+
+int FatVolume::read_chain(const std::vector<uint32_t>& clusters, std::size_t bytes, std::string& out) {
+    if (std::size_t(clusters.size()) * bpb_.cluster_bytes() < bytes) return host::DEVICE_ERROR;
+    std::size_t needed = (bytes + bpb_.cluster_bytes() - 1) / bpb_.cluster_bytes();
+    std::vector<uint8_t> buf(needed * bpb_.cluster_bytes());
+    for (std::size_t i = 0; i < needed;) {
+        std::size_t j = i + 1;
+        while (j < needed && clusters[j] == clusters[j - 1] + 1) ++j;
+        if (int r = dev_.read(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
+                              buf.data() + i * bpb_.cluster_bytes()))
+            return r;
+        i = j;
+    }
+    out.assign(reinterpret_cast<const char*>(buf.data()), bytes);
+    return 0;
+}
+
+int FatVolume::write_chain(const std::vector<uint32_t>& clusters, const std::string& data) {
+    std::size_t cb = bpb_.cluster_bytes();
+    std::vector<uint8_t> buf(clusters.size() * cb, 0);
+    std::memcpy(buf.data(), data.data(), data.size());
+    for (std::size_t i = 0; i < clusters.size();) {
+        std::size_t j = i + 1;
+        while (j < clusters.size() && clusters[j] == clusters[j - 1] + 1) ++j;
+        if (int r = dev_.write(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
+                               buf.data() + i * cb))
+            return r;
+        i = j;
+    }
+    return 0;
+}
+
+int FatVolume::clear_clusters(const std::vector<uint32_t>& clusters) {
+    return write_chain(clusters, std::string());
+}
+
+void FatVolume::roll_back(const std::vector<uint8_t>& saved) {
+    fat_.assign(saved);
+    fat_.flush(dev_);  // best effort: the caller reports the first failure
+}
+
+int FatVolume::read_file(const DosPath& path, std::string& data) {
+    Directory dir;
+    uint8_t name[11];
+    if (int r = locate(path, dir, name)) return r;
+    long i = dir.find(name);
+    if (i < 0) return host::E_NOT_FOUND;
+    RawEntry e = dir.entry(std::size_t(i));
+    if (e.attributes() & host::A_DIR) return host::E_ACCESS;
+    std::vector<uint32_t> clusters;
+    if (int r = fat_.chain(e.first_cluster(), clusters)) return r;
+    return read_chain(clusters, e.size(), data);
+}
+
+int FatVolume::write_file(const DosPath& path, const std::string& data, const WriteOptions& options) {
+    Directory dir;
+    uint8_t name[11];
+    if (int r = locate(path, dir, name)) return r;
+    if (data.size() > 0xFFFFFFFFul) return E_DISK_FULL;
+    long slot = dir.find(name);
+    bool replacing = slot >= 0;
+    std::vector<uint32_t> old_chain;
+    if (replacing) {
+        RawEntry e = dir.entry(std::size_t(slot));
+        if (e.attributes() & (host::A_DIR | host::A_RDONLY)) return host::E_ACCESS;
+        if (options.root_slot >= 0 && slot != options.root_slot) return host::E_ACCESS;
+        if (int r = fat_.chain(e.first_cluster(), old_chain)) return r;
+    } else if (options.root_slot >= 0) {
+        if (!dir.root() || std::size_t(options.root_slot) >= dir.count()) return host::E_ACCESS;
+        RawEntry e = dir.entry(std::size_t(options.root_slot));
+        if (!e.end() && !e.deleted()) return host::E_ACCESS;
+        slot = options.root_slot;
+    } else {
+        slot = dir.free_slot();
+    }
+
+    const std::vector<uint8_t> saved = fat_.bytes();
+    // A full subdirectory grows by one cluster; the root cannot grow.
+    std::vector<uint32_t> grown;
+    if (slot < 0) {
+        if (dir.root()) return host::E_ACCESS;
+        grown = fat_.allocate(1, false);
+        if (grown.empty()) return E_DISK_FULL;
+        std::vector<uint32_t> dir_chain;
+        fat_.chain(dir.first_cluster(), dir_chain);
+        fat_.set(dir_chain.back(), uint16_t(grown[0]));
+        slot = long(dir.count());
+    }
+    uint32_t count = uint32_t((data.size() + bpb_.cluster_bytes() - 1) / bpb_.cluster_bytes());
+    std::vector<uint32_t> clusters = fat_.allocate(count, options.contiguous, options.at_cluster);
+    if (clusters.size() != count) {
+        fat_.assign(saved);
+        return options.at_cluster ? host::E_ACCESS : E_DISK_FULL;
+    }
+    // Nothing on the disk refers to the new clusters until the FAT and the
+    // entry are written, so a failure before then changes nothing.
+    int r = write_chain(clusters, data);
+    if (!r && !grown.empty()) r = clear_clusters(grown);
+    if (r) {
+        fat_.assign(saved);
+        return r;
+    }
+    if ((r = fat_.flush(dev_))) {
+        roll_back(saved);
+        return r;
+    }
+    if (!grown.empty()) dir.extend(bpb_, grown[0]);
+    RawEntry e = dir.entry(std::size_t(slot));
+    if (!replacing) {
+        std::memset(e.p, 0, ENTRY_SIZE);
+        std::memcpy(e.p, name, 11);
+        e.stamp(true);
+        e.set_attributes(options.attributes >= 0 ? unsigned(options.attributes) : host::A_ARCH);
+    } else {
+        e.stamp(false);
+        e.set_attributes(options.attributes >= 0 ? unsigned(options.attributes) : e.attributes() | host::A_ARCH);
+    }
+    e.set_first_cluster(clusters.empty() ? 0 : clusters[0]);
+    e.set_size(uint32_t(data.size()));
+    if ((r = dir.write_entry(dev_, std::size_t(slot)))) {
+        roll_back(saved);
+        return r;
+    }
+    if (!old_chain.empty()) {
+        fat_.release(old_chain);
+        if ((r = fat_.flush(dev_))) return r;
+    }
+    return 0;
+}
+
+int FatVolume::remove_file(const DosPath& path) {
+    Directory dir;
+    uint8_t name[11];
+    if (int r = locate(path, dir, name)) return r;
+    long slot = dir.find(name);
+    if (slot < 0) return host::E_NOT_FOUND;
+    RawEntry e = dir.entry(std::size_t(slot));
+    if (e.attributes() & (host::A_DIR | host::A_RDONLY)) return host::E_ACCESS;
+    std::vector<uint32_t> clusters;
+    if (int r = fat_.chain(e.first_cluster(), clusters)) return r;
+    // The long-name entries in front of it go with it.
+    std::vector<std::size_t> gone{std::size_t(slot)};
+    for (long k = slot - 1; k >= 0 && dir.entry(std::size_t(k)).long_name() && !dir.entry(std::size_t(k)).deleted(); --k)
+        gone.push_back(std::size_t(k));
+    for (std::size_t k : gone) dir.entry(k).p[0] = ENTRY_DELETED;
+    // The entry goes first: a failure after it loses clusters, never data.
+    std::vector<std::size_t> sectors;
+    for (std::size_t k : gone) sectors.push_back(k * ENTRY_SIZE / SECTOR_SIZE);
+    std::sort(sectors.begin(), sectors.end());
+    sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+    for (std::size_t s : sectors)
+        if (int r = dir.write_entry(dev_, s * SECTOR_SIZE / ENTRY_SIZE)) return r;
+    fat_.release(clusters);
+    return fat_.flush(dev_);
+}
+
+int FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
+    if (path.empty()) return host::E_PATH_NOT_FOUND;
+    Directory dir;
+    uint8_t name[11];
+    if (int r = locate(path, dir, name)) return r;
+    long slot = dir.find(name);
+    if (slot < 0) return host::E_NOT_FOUND;
+    attributes = dir.entry(std::size_t(slot)).attributes();
+    return 0;
+}
+
+int FatVolume::set_attributes(const DosPath& path, unsigned attributes) {
+    Directory dir;
+    uint8_t name[11];
+    if (int r = locate(path, dir, name)) return r;
+    long slot = dir.find(name);
+    if (slot < 0) return host::E_NOT_FOUND;
+    RawEntry e = dir.entry(std::size_t(slot));
+    constexpr unsigned settable = host::A_RDONLY | host::A_HIDDEN | host::A_SYSTEM | host::A_ARCH;
+    e.set_attributes((e.attributes() & ~settable) | (attributes & settable));
+    return dir.write_entry(dev_, std::size_t(slot));
+}
+
+int FatVolume::make_dir(const DosPath& path) {
+    Directory dir;
+    uint8_t name[11];
+    if (int r = locate(path, dir, name)) return r;
+    if (dir.find(name) >= 0) return host::E_ACCESS;
+    long slot = dir.free_slot();
+    const std::vector<uint8_t> saved = fat_.bytes();
+    std::vector<uint32_t> grown;
+    if (slot < 0) {
+        if (dir.root()) return host::E_ACCESS;
+        grown = fat_.allocate(1, false);
+        if (grown.empty()) return E_DISK_FULL;
+        std::vector<uint32_t> dir_chain;
+        fat_.chain(dir.first_cluster(), dir_chain);
+        fat_.set(dir_chain.back(), uint16_t(grown[0]));
+        slot = long(dir.count());
+    }
+    std::vector<uint32_t> own = fat_.allocate(1, false);
+    if (own.empty()) {
+        fat_.assign(saved);
+        return E_DISK_FULL;
+    }
+    // The new directory's first cluster: "." and "..", the rest zeros.
+    std::string block(bpb_.cluster_bytes(), '\0');
+    uint8_t* p = reinterpret_cast<uint8_t*>(block.data());
+    std::memset(p, ' ', 11);
+    p[0] = '.';
+    std::memset(p + 32, ' ', 11);
+    p[32] = p[33] = '.';
+    RawEntry dot{p}, dotdot{p + 32};
+    dot.set_attributes(host::A_DIR);
+    dotdot.set_attributes(host::A_DIR);
+    dot.stamp(true);
+    dotdot.stamp(true);
+    dot.set_first_cluster(own[0]);
+    dotdot.set_first_cluster(dir.first_cluster());
+    int r = write_chain(own, block);
+    if (!r && !grown.empty()) r = clear_clusters(grown);
+    if (r) {
+        fat_.assign(saved);
+        return r;
+    }
+    if ((r = fat_.flush(dev_))) {
+        roll_back(saved);
+        return r;
+    }
+    if (!grown.empty()) dir.extend(bpb_, grown[0]);
+    RawEntry e = dir.entry(std::size_t(slot));
+    std::memset(e.p, 0, ENTRY_SIZE);
+    std::memcpy(e.p, name, 11);
+    e.set_attributes(host::A_DIR);
+    e.stamp(true);
+    e.set_first_cluster(own[0]);
+    if ((r = dir.write_entry(dev_, std::size_t(slot)))) roll_back(saved);
+    return r;
+}
+
+int FatVolume::list(const DosPath& path, std::vector<host::DirEntry>& entries) {
+    entries.clear();
+    Directory dir;
+    if (int r = open_dir(path, dir)) return r;
+    for (std::size_t i = 0; i < dir.count(); ++i) {
+        RawEntry e = dir.entry(i);
+        if (e.end()) break;
+        if (e.deleted() || e.long_name()) continue;
+        host::DirEntry d;
+        d.name = from_stored_name(e.p);
+        if (e.attributes() & host::A_LABEL) {
+            std::string whole(reinterpret_cast<const char*>(e.p), 11);
+            d.name = whole.substr(0, 8);
+            std::string rest = whole.substr(8);
+            while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+            if (!rest.empty()) d.name += "." + rest;
+            while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
+        }
+        d.attributes = e.attributes();
+        d.size = e.attributes() & host::A_DIR ? 0 : e.size();
+        entries.push_back(d);
+    }
+    return 0;
+}
+
+int FatVolume::root_entry(std::size_t slot, uint8_t out[32]) {
+    Directory dir;
+    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+    if (slot >= dir.count()) return host::E_NOT_FOUND;
+    std::memcpy(out, dir.entry(slot).p, ENTRY_SIZE);
+    return 0;
+}
+
+int FatVolume::move_root_entry(std::size_t from, std::size_t to) {
+    Directory dir;
+    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+    if (from >= dir.count() || to >= dir.count()) return host::E_ACCESS;
+    RawEntry src = dir.entry(from), dst = dir.entry(to);
+    if (!dst.end() && !dst.deleted()) return host::E_ACCESS;
+    std::memcpy(dst.p, src.p, ENTRY_SIZE);
+    if (int r = dir.write_entry(dev_, to)) return r;
+    std::memset(src.p, 0, ENTRY_SIZE);
+    src.p[0] = ENTRY_DELETED;
+    return dir.write_entry(dev_, from);
+}
+
+int FatVolume::free_root_slot(std::size_t start, long& slot) {
+    Directory dir;
+    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+    slot = -1;
+    for (std::size_t i = start; i < dir.count(); ++i) {
+        RawEntry e = dir.entry(i);
+        if (e.end() || e.deleted()) {
+            slot = long(i);
+            break;
+        }
+    }
+    return 0;
+}
+
+int FatVolume::label(std::string& out) {
+    out.clear();
+    Directory dir;
+    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+    for (std::size_t i = 0; i < dir.count(); ++i) {
+        RawEntry e = dir.entry(i);
+        if (e.end()) break;
+        if (e.deleted() || e.long_name() || !(e.attributes() & host::A_LABEL)) continue;
+        out.assign(reinterpret_cast<const char*>(e.p), 11);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        break;
+    }
+    return 0;
+}
+
+int format_volume(SectorDevice& dev, const FormatOptions& options) {
+    Bpb bpb;
+    standard_format(2880, bpb);
+    bpb.extended = true;
+    bpb.serial = options.serial;
+    std::string label;
+    for (char c : options.label.substr(0, 11)) label += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    bpb.label = label.empty() ? "NO NAME" : label;
+    bpb.label.resize(11, ' ');
+
+    // The whole disk in memory; it is only 1.44 MB.
+    std::vector<uint8_t> image(std::size_t(bpb.total_sectors) * SECTOR_SIZE, 0);
+    FatTable fat;
+    fat.init(bpb);
+    for (unsigned copy = 0; copy < bpb.fat_count; ++copy)
+        std::memcpy(image.data() + (bpb.fat_start() + copy * bpb.sectors_per_fat) * SECTOR_SIZE, fat.bytes().data(),
+                    fat.bytes().size());
+    uint8_t* root = image.data() + std::size_t(bpb.root_start()) * SECTOR_SIZE;
+    std::size_t slot = 0;
+    if (options.reserve_system) {
+        // Deleted entries keep the directory readable past them.
+        root[0] = ENTRY_DELETED;
+        root[32] = ENTRY_DELETED;
+        slot = 2;
+    }
+    if (!label.empty()) {
+        RawEntry e{root + slot * ENTRY_SIZE};
+        std::memset(e.p, ' ', 11);
+        std::memcpy(e.p, label.data(), label.size());
+        e.set_attributes(host::A_LABEL);
+        e.stamp(false);
+    }
+
+    // Sector 0 first loses its old parameters, and gets the new ones last.
+    uint8_t blank[SECTOR_SIZE] = {};
+    if (int r = dev.write(0, 1, blank)) return r;
+    const uint32_t per_track = bpb.sectors_per_track, tracks = bpb.total_sectors / per_track;
+    for (uint32_t t = 0; t < tracks; ++t) {
+        uint32_t first = t == 0 ? 1 : t * per_track, count = (t + 1) * per_track - first;
+        if (int r = dev.write(first, count, image.data() + std::size_t(first) * SECTOR_SIZE)) return r;
+        if (options.progress) options.progress((t + 1) * 100 / tracks);
+    }
+    uint8_t boot[SECTOR_SIZE];
+    make_boot_sector(bpb, boot);
+    return dev.write(0, 1, boot);
+}
+
+uint32_t serial_from_clock() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm t{};
+    localtime_r(&tv.tv_sec, &t);
+    unsigned hundredths = unsigned(tv.tv_usec / 10000);
+    unsigned lo = (unsigned(t.tm_mon + 1) << 8 | unsigned(t.tm_mday)) + (unsigned(t.tm_sec) << 8 | hundredths);
+    unsigned hi = (unsigned(t.tm_hour) << 8 | unsigned(t.tm_min)) + unsigned(t.tm_year + 1900);
+    return uint32_t(hi & 0xFFFF) << 16 | (lo & 0xFFFF);
+}
+
+}  // namespace fat
