@@ -1,0 +1,75 @@
+// Runs the real quillboot binary on fixture drives with scripted input.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace e2e {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+struct Run {
+    std::string drive_c;
+    std::string drive_a;
+    std::string input;
+    std::vector<std::string> args;
+    std::vector<std::string> env;     // extra NAME=VALUE
+    std::vector<std::string> prefix;  // e.g. setpriv ... in front of the binary
+};
+
+inline Result run(const Run& r) {
+    testutil::TempDir io;
+    testutil::write_file(io / "in", r.input);
+    std::vector<std::string> argv = r.prefix;
+    argv.push_back(QB_BINARY);
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    std::vector<std::string> envs = {"QUILLBOOT_DRIVE_C=" + r.drive_c, "QUILLBOOT_DRIVE_A=" + r.drive_a,
+                                     "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    envs.insert(envs.end(), r.env.begin(), r.env.end());
+    std::vector<char*> av, ev;
+    for (auto& s : argv) av.push_back(s.data());
+    av.push_back(nullptr);
+    for (auto& s : envs) ev.push_back(s.data());
+    ev.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, (io / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid;
+    Result res;
+    if (posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), ev.data()) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        res.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    res.out = testutil::read_file(io / "out");
+    return res;
+}
+
+inline std::string crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// A floppy image that already holds one file, so the drive A: question is asked.
+inline void make_used_floppy(const std::string& img) {
+    std::string cmd = "mkfs.fat -C " + img + " 1440 >/dev/null && echo hello > " + img +
+                      ".txt && MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " " + img + ".txt ::OLD.TXT";
+    if (::system(cmd.c_str()) != 0) ::abort();
+}
+
+}  // namespace e2e
