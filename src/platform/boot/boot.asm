@@ -152,7 +152,8 @@ moved:
 %if SYSTEM == 1
         push    ax               ; [bp-10] first data sector
 %else
-        push    dx               ; [bp-2] high word: 0 on a floppy
+        cwd                      ; high word: 0 (a floppy's sector numbers are small)
+        push    dx               ; [bp-2]
         push    ax               ; [bp-4] first data sector
 %endif
         xchg    ax, di           ; AX = first root directory sector
@@ -162,6 +163,7 @@ moved:
         ; and the first entry must be the BIOS file (IO.SYS or IBMBIO.COM).
         mov     bx, DIRBUF
         call    read_sector
+        mov     di, bx
         mov     si, name_io
         call    match_entry
         je      .bios_found
