@@ -1,0 +1,99 @@
+// A Windows 95 machine with a CD-ROM, a mouse and a PATH run through both
+// passes: the first over CONFIG.SYS/AUTOEXEC.BAT, the second over the DOS
+// files set aside, with the Windows copy of MSCDEX present.
+#include <gtest/gtest.h>
+
+#include "detect/detect.h"
+#include "detect/machine.h"
+#include "run/state.h"
+
+namespace {
+
+using detect_test::crlf;
+using detect_test::Machine;
+
+// The device detectors in the order of a pass (sound cards left out).
+void run_pass() {
+    parse_plugnplay();
+    parse_doublespace();
+    parse_cd_driver();
+    SCSI_EXTRAS();
+    parse_path();
+    parse_path2();
+    parse_vesavideo();
+    parse_mouse_driver();
+    search_for_stacker();
+}
+
+TEST(TwoPasses, Windows95MachineWithCdromMouseAndPath) {
+    Machine m;
+    m.write("CONFIG.SYS",
+            "DEVICE=C:\\WINDOWS\\HIMEM.SYS\n"
+            "DEVICEHIGH=C:\\CDROM\\CDROM.SYS /D:MSCD001\n"
+            "DEVICE=C:\\CDROM\\CDPOWER.SYS\n"
+            "FILES=40\n");
+    m.write("AUTOEXEC.BAT",
+            "@ECHO OFF\n"
+            "SET PATH=%PATH%;C:\\GAMES\n"
+            "LH C:\\WINDOWS\\COMMAND\\MSCDEX.EXE /D:MSCD001\n"
+            "C:\\MOUSE\\MOUSE.COM\n"
+            "path c:\\windows;c:\\windows\\command;c:\\mouse\n"
+            "c:\\video\\s64mode 1024 70\n");
+    m.write("CONFIG.DOS",
+            "DEVICE=C:\\DOS\\HIMEM.SYS\n"
+            "DEVICE=C:\\DOS\\EMM386.EXE NOEMS\n"
+            "DEVICE=C:\\PLUGPLAY\\DRIVERS\\DOS\\DWCFGMG.SYS\n"
+            "DEVICEHIGH /L:1,12048 =C:\\CDROM\\CDROM.SYS /D:MSCD001\n"
+            "DEVICE=C:\\SCSI\\ASPI8DOS.SYS /D\n"
+            "DEVICE=C:\\MOUSE\\MOUSE.SYS\n"
+            "DEVICE=C:\\STACKER\\STACHIGH.SYS\n");
+    m.write("AUTOEXEC.DOS",
+            "PROMPT $P$G\n"
+            "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:12\n"
+            "PATH C:\\DOS;C:\\MOUSE\n"
+            "LH C:\\MOUSE\\MOUSE.COM /Y\n");
+    m.write("WINDOWS/COMMAND/MSCDEX.EXE", "MZ");
+
+    m.open_first_pass();
+    run_pass();
+    scancount = 1;
+    m.open_second_pass();
+    run_pass();
+    m.close();
+
+    EXPECT_EQ(m.working_config(), crlf("DEVICE=C:\\PLUGPLAY\\DRIVERS\\DOS\\DWCFGMG.SYS\n"  // first pass, fallback
+                                       "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n"
+                                       "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n"  // second pass
+                                       "DEVICE=C:\\SCSI\\ASPI8DOS.SYS /D\n"
+                                       "DEVICE=C:\\STACKER\\STACHIGH.SYS\n"));
+    EXPECT_EQ(m.working_autoexec(), crlf("C:\\WINDOWS\\COMMAND\\MSCDEX.EXE /D:MSCD001 /M:4\n"
+                                         "PATH C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\MOUSE\n"
+                                         "C:\\VIDEO\\S64MODE 1024 70\n"
+                                         "C:\\MOUSE\\MOUSE.COM\n"
+                                         "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE /D:MSCD001 /M:4 \n"
+                                         "\n"));
+    EXPECT_EQ(foundmsc, 1);
+    EXPECT_EQ(mousefound, 1);
+    EXPECT_EQ(foundpath, 1);
+    EXPECT_EQ(m.console(), "");
+}
+
+// A CD-ROM line found only in the first pass: the second call clears the flag.
+TEST(TwoPasses, FoundFlagOfCdromTellsOnlyTheSecondPass) {
+    Machine m;
+    m.write("CONFIG.SYS", "");
+    m.write("AUTOEXEC.BAT", "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n");
+    m.write("CONFIG.DOS", "");
+    m.write("AUTOEXEC.DOS", "PROMPT $P$G\n");
+    m.open_first_pass();
+    run_pass();
+    EXPECT_EQ(foundmsc, 1);
+    scancount = 1;
+    m.open_second_pass();
+    run_pass();
+    m.close();
+    EXPECT_EQ(foundmsc, 0);
+    EXPECT_EQ(m.working_autoexec(), crlf("C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n"));
+}
+
+}  // namespace
