@@ -2,14 +2,13 @@
 // fixtures on drive C:, checking the bytes of the two working files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "run/state.h"
 #include "sound/sound_sequence.h"
+#include "testutil.h"
 
 namespace {
 
@@ -74,6 +73,13 @@ const Case cases[] = {
        "SET MIDI=SYNTH:1 MAP:E\nSET BLASTER=A220 I5 D1"}},
      "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS\nDEVICE=C:\\RM\\RMDEV.SYS\n",
      "SET BLASTER=A220 I5 D1\nSET MIDI=SYNTH:1 MAP:E\n", 2},
+    // RAW lines go out as picked, loader and all; BAT and CFG lines are rewritten.
+    {"RawLinesKeptAsPicked", 0,
+     {{"DEVICEHIGH=C:\\HP\\CS4232C.EXE\n",
+       "CALL C:\\SB16\\SND16CFG.BAT\nLH C:\\CRYSTAL\\M16INIT.EXE\nLH C:\\CRYSTAL\\SNDINIT.EXE /B\n"}},
+     "DEVICE=C:\\HP\\CS4232C.EXE\n",
+     "CALL C:\\SB16\\SND16CFG.BAT\nC:\\CRYSTAL\\M16INIT.EXE\nLH C:\\CRYSTAL\\SNDINIT.EXE /B\n"
+     "C:\\CRYSTAL\\M16INIT.EXE\n", 2},
     // Keywords are substrings with their punctuation: SOUND16 is not
     // "SET SOUND=", and neither ARIAX nor SMWSETUP.SYS is a keyword.
     {"Sound16IsNotSetSound", 0,
@@ -100,16 +106,12 @@ std::string crlf(const char* text) {
 class SoundDetectors : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/qb-sound-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        host::set_drive('C', host::make_folder_drive(dir_));
+        host::set_drive('C', host::make_folder_drive(dir_.path()));
         reset_run_state();
     }
     void TearDown() override {
         reset_run_state();
         host::reset_drives();
-        std::filesystem::remove_all(dir_);
     }
 
     void put(const char* dos_path, const std::string& data) {
@@ -127,7 +129,7 @@ protected:
         return data;
     }
 
-    std::string dir_;
+    testutil::TempDir dir_;
 };
 
 TEST_P(SoundDetectors, WorkingFiles) {
