@@ -1,0 +1,40 @@
+// What a run must never do: follow a link out of drive C:, or report a
+// failed cleaning as a finished floppy.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2e/run_util.h"
+
+namespace {
+
+using e2e::crlf;
+
+TEST(Reliability, WorkingFileLinkedOutsideDriveCIsNeverWritten) {
+    testutil::TempDir c, a, outside;
+    testutil::write_file(c / "CONFIG.SYS", crlf({"FILES=30"}));
+    testutil::write_file(c / "AUTOEXEC.BAT", crlf({"PATH C:\\DOS"}));
+    testutil::write_file(outside / "PRECIOUS.TXT", "the user's own file\r\n");
+    ASSERT_EQ(::symlink((outside / "PRECIOUS.TXT").c_str(), (c / "BOOTDISK.SYS").c_str()), 0);
+    auto res = e2e::run({c.path(), a / "floppy.img", "y\n\n", {}, {}, {}});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.out.find("Couldn't open BOOTDSK.SYS"), std::string::npos) << res.out;
+    EXPECT_EQ(testutil::read_file(outside / "PRECIOUS.TXT"), "the user's own file\r\n");
+}
+
+TEST(Reliability, CleaningThatCannotWriteEndsAsAFailure) {
+    testutil::TempDir c, a, bin;
+    testutil::write_file(c / "CONFIG.SYS", crlf({"FILES=30"}));
+    testutil::write_file(c / "AUTOEXEC.BAT", crlf({"PATH C:\\DOS"}));
+    // An interpreter whose FORMAT leaves a folder where the cleaning
+    // writes its text, so that write fails.
+    testutil::write_file(bin / "shell", "#!/bin/sh\nmkdir -p '" + c.path() + "/BOOTDISK.$$$'\nexit 0\n");
+    ::chmod((bin / "shell").c_str(), 0755);
+    auto res = e2e::run({c.path(), a / "floppy.img", "y\n", {}, {"COMSPEC=" + bin / "shell"}, {}});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.out.find("Couldn't clean up the boot files on drive C:!"), std::string::npos) << res.out;
+    EXPECT_EQ(res.out.find("Copying boot files"), std::string::npos);
+    EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));
+    EXPECT_FALSE(testutil::exists(c / "BOOTDISK.BAT"));
+}
+
+}  // namespace
