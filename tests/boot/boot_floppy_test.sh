@@ -5,7 +5,8 @@
 # hand-off and exits QEMU with status 33 when all is well); none (the
 # no-system message, then a key lets the BIOS start the next device);
 # msdos_label_first, msdos7_missing, freedos_missing (a short message, and a
-# key boots again instead of hanging).
+# key boots again instead of hanging); disk_error (failed reads end in a
+# message after their retries).
 set -eu
 test_case=$1 put_boot=$2 probes=$3 work=$4
 rm -rf "$work"
@@ -143,6 +144,18 @@ msdos_label_first | msdos7_missing | freedos_missing)
     wait_serial "System file missing" 1
     press_key
     wait_serial "System file missing" 2   # booted again after the key
+    stop_qemu
+    ;;
+disk_error)
+    # The BPB puts the FATs and the root directory past the end of the
+    # disk, so every read fails: the retries end in a message, not a hang.
+    mkfs.fat -n QUILLBOOT -C $img 1440 > /dev/null
+    "$put_boot" $img freedos
+    printf '\x00\x0c' | dd of=$img bs=1 seek=14 conv=notrunc status=none
+    start_qemu
+    wait_serial "Disk read error" 1
+    press_key
+    wait_serial "Disk read error" 2
     stop_qemu
     ;;
 *)
