@@ -213,12 +213,11 @@ moved:
 
 found:  mov     ax, [di+0x1A]    ; first cluster
 %if SYSTEM == 2
-        ; Windows 95's boot sector (as described in FreeDOS's
-        ; boot/oemboot.asm and Ray Knight's Windows 95a boot sector notes):
-        ; the first 4 sectors of IO.SYS go to 0070:0000 and it is entered
-        ; at 0070:0200h with BP = 7C00h (the BPB, drive at [BP+24h]),
-        ; [BP-4] = first data sector, DI = IO.SYS's first cluster and
-        ; DX:AX = first data sector.
+        ; Windows 95's boot sector loads the first 4 sectors of IO.SYS to
+        ; 0070:0000 and enters it at 0070:0200h. Registers, from the Win9x
+        ; notes in FreeDOS's boot/oemboot.asm: BP = 7C00h (the BPB, drive
+        ; at [BP+24h]), [BP-4] = first data sector, DI = IO.SYS's first
+        ; cluster, DX:AX = first data sector.
         push    ax
         call    cluster_lba
         mov     bx, BIOSOFF
