@@ -2,6 +2,7 @@
 // device name, driver directory and the copy of the directory's lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct CdCase {
     const char* want_config;
     int want_foundmsc;
 };
+void PrintTo(const CdCase& c, std::ostream* os) { *os << c.name; }
+
 
 const CdCase kCases[] = {
     {"WorkedExampleFirstPass",
@@ -137,6 +140,8 @@ struct LongCase {
     int scancount;
     std::string want_line;  // without its line feed
 };
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
 
 std::string pad(std::string head, std::size_t len, const std::string& tail = "") {
     while (head.size() + tail.size() < len) head += 'X';

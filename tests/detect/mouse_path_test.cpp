@@ -2,6 +2,7 @@
 // written, and the counters that keep a second line out.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "detect/detect.h"
@@ -25,6 +26,8 @@ struct MouseCase {
     int want_mousefound;
     int want_messages;  // loader messages printed
 };
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
 
 const MouseCase kMouseCases[] = {
     {"ConfigDevice", "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 0, "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 1, 0},
@@ -90,6 +93,8 @@ struct PathCase {
     const char* want_autoexec;
     int want_foundpath;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 
 const PathCase kPathCases[] = {
     {"PathCommand", "PATH C:\\DOS;C:\\MOUSE\n", 0, "PATH C:\\DOS;C:\\MOUSE\n", 1},

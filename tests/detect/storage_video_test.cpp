@@ -1,6 +1,7 @@
 // Plug-and-play, DoubleSpace, SCSI, Stacker and video utility detectors.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "detect/detect.h"
@@ -22,6 +23,8 @@ struct StorageCase {
     const char* want_config;
     const char* want_autoexec;
 };
+void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
+
 
 const StorageCase kCases[] = {
     // plug-and-play
