@@ -67,7 +67,7 @@ inline std::string crlf(const std::vector<std::string>& lines) {
 
 // A floppy image that already holds one file, so the drive A: question is asked.
 inline void make_used_floppy(const std::string& img) {
-    std::string cmd = "mkfs.fat -C " + img + " 1440 >/dev/null && echo hello > " + img +
+    std::string cmd = "rm -f " + img + " && mkfs.fat -C " + img + " 1440 >/dev/null && echo hello > " + img +
                       ".txt && MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " " + img + ".txt ::OLD.TXT";
     if (::system(cmd.c_str()) != 0) ::abort();
 }

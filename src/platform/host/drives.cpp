@@ -70,6 +70,16 @@ public:
         return 0;
     }
 
+    int rename_file(const DosPath& from, const DosPath& to) override {
+        fs::path src, dst, existing;
+        if (int r = find(from, src)) return r;
+        if (!inside_root(src)) return E_ACCESS;
+        if (int r = find_for_create(to, dst)) return r;
+        if (fs::exists(fs::symlink_status(dst))) return E_ACCESS;  // replaces nothing
+        if (::rename(src.c_str(), dst.c_str()) != 0) return errno_to_dos(errno, true);
+        return 0;
+    }
+
     int get_attributes(const DosPath& path, unsigned& attributes) override {
         if (path.empty()) {
             attributes = A_DIR;
