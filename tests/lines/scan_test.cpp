@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
+#include "testutil.h"
 
 namespace {
 
@@ -95,23 +93,17 @@ const ScanCase kScans[] = {
 
 class Scan : public ::testing::TestWithParam<ScanCase> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qb-lines-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        host::set_drive('C', host::make_folder_drive(dir_));
-    }
+    void SetUp() override { host::set_drive('C', host::make_folder_drive(dir_.path())); }
     void TearDown() override {
         dos::fclose(stream_);
         host::reset_drives();
-        std::filesystem::remove_all(dir_);
     }
     dos::FILE* open(const std::string& bytes) {
-        std::ofstream(dir_ + "/X.SYS", std::ios::binary) << bytes;
+        testutil::write_file(dir_ / "X.SYS", bytes);
         stream_ = dos::fopen("C:\\X.SYS", "rt");
         return stream_;
     }
-    std::string dir_;
+    testutil::TempDir dir_;
     dos::FILE* stream_ = nullptr;
 };
 
@@ -174,11 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan, ::testing::ValuesIn(kScans),
 // A local stop flag starts cleared at every scan: one pick each time, even
 // after a scan that picked.
 TEST(ScanLocalFlag, ClearedAtEachScan) {
-    char pattern[] = "/tmp/qb-lines-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir = pattern;
-    std::ofstream(dir + "/C.SYS", std::ios::binary) << "DPMS\r\nDPMS\r\n";
-    host::set_drive('C', host::make_folder_drive(dir));
+    testutil::TempDir dir;
+    testutil::write_file(dir / "C.SYS", "DPMS\r\nDPMS\r\n");
+    host::set_drive('C', host::make_folder_drive(dir.path()));
     dos::FILE* stream = dos::fopen("C:\\C.SYS", "rt");
     ASSERT_NE(stream, nullptr);
     for (int round = 0; round < 3; ++round) {
@@ -191,7 +181,6 @@ TEST(ScanLocalFlag, ClearedAtEachScan) {
     EXPECT_STREQ(dest, "");
     dos::fclose(stream);
     host::reset_drives();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
