@@ -12,11 +12,9 @@
 
 namespace host {
 
-class FloppyDrive : public Drive {
+// A drive holding a FAT12 volume. Every operation mounts the volume afresh.
+class FatDrive : public Drive {
 public:
-    explicit FloppyDrive(std::string path) : path_(std::move(path)) {}
-    const std::string& path() const { return path_; }
-
     int read_file(const DosPath& path, std::string& data) override;
     int write_file(const DosPath& path, const std::string& data) override;
     int remove_file(const DosPath& path) override;
@@ -28,19 +26,39 @@ public:
     // Opens the medium as it is now and mounts it, then runs fn on the
     // volume: fn's result, or the state of the medium (critical(C_GENERAL)
     // unformatted, C_NOT_READY, C_UNKNOWN_MEDIA, a device fault).
-    int with_volume(const std::function<int(fat::FatVolume&)>& fn);
-    // Formats the medium as a 1.44 MB volume. A missing image file is
-    // created and an image file ends up exactly 1,474,560 bytes; a file or
-    // device that is not a floppy is refused with critical(C_UNKNOWN_MEDIA)
-    // and left untouched. 0 or a critical result.
-    int format(const fat::FormatOptions& options);
+    virtual int with_volume(const std::function<int(fat::FatVolume&)>& fn) = 0;
+    // Formats the medium as a 1.44 MB volume; 0 or a critical result.
+    virtual int format(const fat::FormatOptions& options) = 0;
+};
+
+// The floppy on an image file or block device at a host path.
+class FloppyDrive : public FatDrive {
+public:
+    explicit FloppyDrive(std::string path) : path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+    int with_volume(const std::function<int(fat::FatVolume&)>& fn) override;
+    // A missing image file is created and an image file ends up exactly
+    // 1,474,560 bytes; a file or device that is not a floppy is refused
+    // with critical(C_UNKNOWN_MEDIA) and left untouched.
+    int format(const fat::FormatOptions& options) override;
 
 private:
     std::string path_;
 };
 
-// The floppy behind a drive, or null when the drive is something else.
-FloppyDrive* as_floppy(Drive* drive);
+// A FAT drive on a sector device of the caller's (tests: a fault-injecting disk).
+class DeviceDrive : public FatDrive {
+public:
+    explicit DeviceDrive(std::shared_ptr<fat::SectorDevice> device) : device_(std::move(device)) {}
+    int with_volume(const std::function<int(fat::FatVolume&)>& fn) override;
+    int format(const fat::FormatOptions& options) override { return fat::format_volume(*device_, options); }
+
+private:
+    std::shared_ptr<fat::SectorDevice> device_;
+};
+
+// The FAT volume behind a drive, or null when the drive is something else.
+FatDrive* as_floppy(Drive* drive);
 
 // Formats the floppy image or device at `path` (see FloppyDrive::format).
 int format_floppy(const std::string& path, const fat::FormatOptions& options);

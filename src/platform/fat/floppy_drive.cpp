@@ -106,29 +106,35 @@ int FloppyDrive::format(const fat::FormatOptions& options) {
     return disk.sync();
 }
 
-int FloppyDrive::read_file(const DosPath& path, std::string& data) {
+int FatDrive::read_file(const DosPath& path, std::string& data) {
     return with_volume([&](fat::FatVolume& v) { return v.read_file(path, data); });
 }
-int FloppyDrive::write_file(const DosPath& path, const std::string& data) {
+int FatDrive::write_file(const DosPath& path, const std::string& data) {
     return with_volume([&](fat::FatVolume& v) { return v.write_file(path, data); });
 }
-int FloppyDrive::remove_file(const DosPath& path) {
+int FatDrive::remove_file(const DosPath& path) {
     return with_volume([&](fat::FatVolume& v) { return v.remove_file(path); });
 }
-int FloppyDrive::get_attributes(const DosPath& path, unsigned& attributes) {
+int FatDrive::get_attributes(const DosPath& path, unsigned& attributes) {
     return with_volume([&](fat::FatVolume& v) { return v.get_attributes(path, attributes); });
 }
-int FloppyDrive::set_attributes(const DosPath& path, unsigned attributes) {
+int FatDrive::set_attributes(const DosPath& path, unsigned attributes) {
     return with_volume([&](fat::FatVolume& v) { return v.set_attributes(path, attributes); });
 }
-int FloppyDrive::make_dir(const DosPath& path) {
+int FatDrive::make_dir(const DosPath& path) {
     return with_volume([&](fat::FatVolume& v) { return v.make_dir(path); });
 }
-int FloppyDrive::list(const DosPath& dir, std::vector<DirEntry>& entries) {
+int FatDrive::list(const DosPath& dir, std::vector<DirEntry>& entries) {
     return with_volume([&](fat::FatVolume& v) { return v.list(dir, entries); });
 }
 
-FloppyDrive* as_floppy(Drive* drive) { return dynamic_cast<FloppyDrive*>(drive); }
+int DeviceDrive::with_volume(const std::function<int(fat::FatVolume&)>& fn) {
+    fat::FatVolume volume(*device_);
+    if (int r = volume.mount()) return r;
+    return fn(volume);
+}
+
+FatDrive* as_floppy(Drive* drive) { return dynamic_cast<FatDrive*>(drive); }
 
 int format_floppy(const std::string& path, const fat::FormatOptions& options) {
     return FloppyDrive(path).format(options);

@@ -1,0 +1,19 @@
+// MODE 80: the terminal back to plain 80-column text.
+#include "platform/fat/command_text.h"
+#include "platform/host/commands.h"
+#include "platform/host/host.h"
+
+namespace host {
+
+int cmd_mode(const std::string& args) {
+    std::vector<std::string> words = split_words(upper_case(args));
+    if (words.size() != 1 || (words[0] != "80" && words[0] != "CO80" && words[0] != "BW80")) {
+        say("Invalid parameter\r\n");
+        return 1;
+    }
+    // A full reset: attributes, cursor, character sets, the screen cleared.
+    if (console_is_terminal()) say("\x1b" "c");
+    return 0;
+}
+
+}  // namespace host
