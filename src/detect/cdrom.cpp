@@ -131,7 +131,7 @@ void parse_cd_driver() {
 
     force_buffer_count(ext);
     if (scancount > 0) use_windows_copy(ext);
-    dos::fputs(ext, newautoexec);
+    write_line(newautoexec, ext);
 
     char dev[DEVICE_SIZE];
     dos::strupr(ext);
@@ -149,6 +149,6 @@ void parse_cd_driver() {
         oldconfig, dir, LineTest::Basic, [](const char* line) { return !dos::strstr(line, "POWER"); },
         [](char* line) {
             strip_real_filename(line, STRIP_CONFIG);
-            dos::fputs(line, newconfig);
+            write_line(newconfig, line);
         });
 }

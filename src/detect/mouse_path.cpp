@@ -42,13 +42,13 @@ void parse_mouse_driver() {
     dos::rewind(oldautoexec);
     first_match_scan(oldconfig, "MOUSE", LineTest::None, mousefound, config_mouse_line, [](char* line) {
         strip_real_filename(line, STRIP_CONFIG);
-        dos::fputs(line, newconfig);
+        write_line(newconfig, line);
         ++mousefound;
     });
     if (mousefound) return;
     first_match_scan(oldautoexec, "MOUSE", LineTest::None, mousefound, autoexec_mouse_line, [](char* line) {
         strip_real_filename(line, STRIP_BATCH);
-        dos::fputs(line, newautoexec);
+        write_line(newautoexec, line);
         ++mousefound;
     });
 }
@@ -58,7 +58,7 @@ void parse_path() {
     first_match_scan(
         oldautoexec, "PATH", LineTest::Basic, foundpath, [](const char* line) { return !dos::strchr(line, '%'); },
         [](char* line) {
-            dos::fputs(line, newautoexec);
+            write_line(newautoexec, line);
             ++foundpath;
         });
 }
@@ -68,7 +68,7 @@ void parse_path2() {
     first_match_scan(
         oldautoexec, "PATH", LineTest::Basic, foundpath, [](const char* line) { return dos::strchr(line, '%') != nullptr; },
         [](char* line) {
-            dos::fputs(line, newautoexec);
+            write_line(newautoexec, line);
             ++foundpath;
         });
 }

@@ -8,12 +8,12 @@ namespace {
 
 void write_config_mode(char* line) {
     strip_real_filename(line, STRIP_CONFIG);
-    dos::fputs(line, newconfig);
+    write_line(newconfig, line);
 }
 
 void write_batch_mode(char* line) {
     strip_real_filename(line, STRIP_BATCH);
-    dos::fputs(line, newautoexec);
+    write_line(newautoexec, line);
 }
 
 }  // namespace
@@ -60,5 +60,5 @@ void parse_vesavideo() {
     static const char* const keywords[] = {"S64DMODE", "S64MODE", "DMS MONITOR", "SETCRT", "AUTOSYNC"};
     char line[LINE_SIZE];
     for (const char* keyword : keywords)
-        if (get_standard_string(oldautoexec, keyword, line)) dos::fputs(line, newautoexec);
+        if (get_standard_string(oldautoexec, keyword, line)) write_line(newautoexec, line);
 }

@@ -69,3 +69,8 @@ constexpr std::int16_t STRIP_CONFIG = 1;
 // boot drive put in front of a path without one, "DEVICE=" in front in
 // config mode, menu and memory-manager lines blanked.
 void strip_real_filename(char* line, std::int16_t mode);
+
+// Appends a picked line to a working file. A line without its line feed
+// (the last line of a file, or the first piece of a long line) gets one, so
+// the next line written never runs into it.
+void write_line(dos::FILE* stream, const char* line);

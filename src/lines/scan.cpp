@@ -30,3 +30,9 @@ std::int16_t get_standard_string(dos::FILE* stream, const char* keyword, char* d
     });
     return picked;
 }
+
+void write_line(dos::FILE* stream, const char* line) {
+    dos::fputs(line, stream);
+    std::size_t n = dos::strlen(line);
+    if (n == 0 || line[n - 1] != '\n') dos::fputs("\n", stream);
+}

@@ -16,10 +16,7 @@ void run_lookup(const Lookup& l, char* line) {
     if (!get_standard_string(in, l.keyword, line)) return;
     if (l.kind == CFG) strip_real_filename(line, STRIP_CONFIG);
     if (l.kind == BAT) strip_real_filename(line, STRIP_BATCH);
-    dos::fputs(line, out);
-    // A last line without its line feed would run into the next line written.
-    std::size_t n = dos::strlen(line);
-    if (n == 0 || line[n - 1] != '\n') dos::fputs("\n", out);
+    write_line(out, line);
     if (l.mark == COUNTS) ++sound_type;
 }
 

@@ -105,7 +105,7 @@ const PathCase kPathCases[] = {
     {"FirstOfTwoPercentLines", "PATH %PATH%;C:\\A\nPATH %PATH%;C:\\B\n", 0, "PATH %PATH%;C:\\A\n", 1},
     {"OnlyRemarksAndLabels", "REM PATH C:\\DOS\n:PATH\nrem path %path%;c:\\x\n", 0, "", 0},
     {"OtherVariableHoldingPath", "SET TEMPPATH=C:\\TEMP\nPATH C:\\DOS\n", 0, "SET TEMPPATH=C:\\TEMP\n", 1},
-    {"LastLineWithoutLineFeed", "PATH C:\\DOS", 0, "PATH C:\\DOS", 1},
+    {"LastLineWithoutLineFeedGetsOne", "PATH C:\\DOS", 0, "PATH C:\\DOS\n", 1},
     {"CounterAlreadySet", "PATH C:\\DOS\nSET PATH=%PATH%;C:\\X\n", 1, "", 1},
 };
 
