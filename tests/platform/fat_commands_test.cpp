@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/boot/boot.h"
 #include "platform/dos.h"
 #include "platform/fat/floppy.h"
 #include "platform/host/commands.h"
@@ -173,36 +174,43 @@ TEST_F(Commands, FormatWaitsForEnterAndEndsWithInput) {
 struct SystemCase {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // on C:
-    std::vector<std::string> expected;                        // root of A:, in order, after the label
-    unsigned char boot_byte;                                  // a byte the boot code of that system differs in
+    std::vector<std::string> expected;                       // root of A:, in order, after the label
+    boot::System system;                                     // whose boot code goes in
 };
 
 TEST_F(Commands, SysPutsEachDosFirstAndContiguous) {
     const SystemCase cases[] = {
         {"MS-DOS 6",
          {{"IO.SYS", pattern(40566, 1)}, {"MSDOS.SYS", pattern(38138, 2)}, {"COMMAND.COM", pattern(54645, 3)}},
-         {"IO.SYS", "MSDOS.SYS", "COMMAND.COM"}},
+         {"IO.SYS", "MSDOS.SYS", "COMMAND.COM"},
+         boot::System::MsDos},
         {"Windows 95",
-         {{"IO.SYS", pattern(214836, 4)}, {"MSDOS.SYS", "[Paths]\r\nWinDir=C:\\WINDOWS\r\n;xxxxxxxx\r\n"},
+         {{"IO.SYS", pattern(214836, 4)},
+          {"MSDOS.SYS", "[Paths]\r\nWinDir=C:\\WINDOWS\r\n;xxxxxxxx\r\n"},
           {"COMMAND.COM", pattern(93890, 5)}},
-         {"IO.SYS", "MSDOS.SYS", "COMMAND.COM"}},
+         {"IO.SYS", "MSDOS.SYS", "COMMAND.COM"},
+         boot::System::MsDos7},
         {"PC DOS",
          {{"IBMBIO.COM", pattern(32000, 6)}, {"IBMDOS.COM", pattern(37000, 7)}, {"COMMAND.COM", pattern(47000, 8)}},
-         {"IBMBIO.COM", "IBMDOS.COM", "COMMAND.COM"}},
-        {"FreeDOS", {{"KERNEL.SYS", pattern(45000, 9)}, {"COMMAND.COM", pattern(66000, 10)}},
-         {"KERNEL.SYS", "COMMAND.COM"}},
+         {"IBMBIO.COM", "IBMDOS.COM", "COMMAND.COM"},
+         boot::System::MsDos},
+        {"FreeDOS",
+         {{"KERNEL.SYS", pattern(45000, 9)}, {"COMMAND.COM", pattern(66000, 10)}},
+         {"KERNEL.SYS", "COMMAND.COM"},
+         boot::System::FreeDos},
     };
     for (const SystemCase& c : cases) {
         std::filesystem::remove_all(dir / "c");
         std::filesystem::create_directory(dir / "c");
         for (auto& [name, data] : c.files) c_file(name, data);
         c_file("CONFIG.SYS", "FILES=30\r\n");
-        ASSERT_EQ(host::format_floppy(img, [] {
-                      fat::FormatOptions o;
-                      o.label = "QUILLBOOT";
-                      o.reserve_system = true;
-                      return o;
-                  }()),
+        ASSERT_EQ(host::format_floppy(img,
+                                      [] {
+                                          fat::FormatOptions o;
+                                          o.label = "QUILLBOOT";
+                                          o.reserve_system = true;
+                                          return o;
+                                      }()),
                   0);
         ASSERT_EQ(run(host::cmd_sys, "c: a:"), 0) << c.what << out;
         EXPECT_EQ(out, "System transferred\r\n") << c.what;
@@ -211,6 +219,17 @@ TEST_F(Commands, SysPutsEachDosFirstAndContiguous) {
         EXPECT_EQ((unsigned char)boot[510], 0x55);
         EXPECT_EQ(boot.substr(54, 8), "FAT12   ") << c.what;  // the parameters stay
         EXPECT_EQ(boot.substr(43, 9), "QUILLBOOT") << c.what;
+        // The boot code is that system's, over the volume's own parameters.
+        std::string expected_boot = boot;
+        boot::write_boot_code(c.system, reinterpret_cast<unsigned char*>(expected_boot.data()));
+        EXPECT_TRUE(boot == expected_boot) << c.what;
+        for (boot::System other :
+             {boot::System::None, boot::System::MsDos, boot::System::MsDos7, boot::System::FreeDos}) {
+            if (other == c.system) continue;
+            std::string other_boot = boot;
+            boot::write_boot_code(other, reinterpret_cast<unsigned char*>(other_boot.data()));
+            EXPECT_FALSE(boot == other_boot) << c.what << " has the boot code of another system";
+        }
         host::FatDrive* floppy = host::as_floppy(host::drive('A'));
         ASSERT_EQ(floppy->with_volume([&](fat::FatVolume& v) {
             uint32_t next = 2;
@@ -218,9 +237,13 @@ TEST_F(Commands, SysPutsEachDosFirstAndContiguous) {
             for (std::size_t i = 0; i < c.expected.size(); ++i, ++slot) {
                 uint8_t e[32];
                 EXPECT_EQ(v.root_entry(slot, e), 0);
-                if (e[11] & host::A_LABEL) EXPECT_EQ(v.root_entry(++slot, e), 0);  // the label stays in between
+                if (e[11] & host::A_LABEL) {
+                    EXPECT_EQ(v.root_entry(++slot, e), 0);
+                }  // the label stays in between
                 EXPECT_EQ(fat::from_stored_name(e), c.expected[i]) << c.what << " entry " << i;
-                if (i + 1 < c.expected.size()) EXPECT_EQ(slot, i) << "system files come first";
+                if (i + 1 < c.expected.size()) {
+                    EXPECT_EQ(slot, i) << "system files come first";
+                }
                 bool system = i + 1 < c.expected.size();
                 EXPECT_EQ(e[11] & 0x07, system ? 0x07 : 0) << c.what << " " << c.expected[i];
                 // Each file contiguous, one after the other from cluster 2.
@@ -385,7 +408,9 @@ TEST_F(Commands, CopyFaultPartWayOnTheDisk) {
         auto disk = std::make_shared<fat::MemoryDisk>();
         ASSERT_EQ(fat::format_volume(*disk, {}), 0);
         host::set_drive('A', std::make_unique<host::DeviceDrive>(disk));
-        if (c.fill) ASSERT_EQ(host::drive('A')->write_file({"FILL.BIN"}, std::string(c.fill, 'f')), 0);
+        if (c.fill) {
+            ASSERT_EQ(host::drive('A')->write_file({"FILL.BIN"}, std::string(c.fill, 'f')), 0);
+        }
         const std::vector<uint8_t> before = disk->bytes();
         if (c.code && c.code != critical(host::C_READ_FAULT)) disk->fail_write(c.lba, c.code, c.once);
         if (c.code == critical(host::C_READ_FAULT)) disk->fail_read(c.lba, c.code, false);

@@ -1,8 +1,8 @@
 // Images on files: what quillboot writes passes fsck.fat and reads back
 // with mtools, what mkfs.fat and mcopy make reads back here, and the drive
 // states of drive A: as DOS would see them.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,7 +128,9 @@ TEST(FatImage, MkfsAndMcopyImagesReadBack) {
         std::string dest = "::" + f.dos_path;
         Shell c = run("mcopy -i '" + img + "' '" + (dir / f.host_name) + "' '" + dest + "'");
         ASSERT_EQ(c.status, 0) << c.out;
-        if (!f.attrib.empty()) ASSERT_EQ(run("mattrib -i '" + img + "' " + f.attrib + " '" + dest + "'").status, 0);
+        if (!f.attrib.empty()) {
+            ASSERT_EQ(run("mattrib -i '" + img + "' " + f.attrib + " '" + dest + "'").status, 0);
+        }
     }
     auto drive = host::make_floppy_drive(img);
     for (const File& f : files) {

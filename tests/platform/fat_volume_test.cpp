@@ -46,8 +46,8 @@ TEST_F(Formatted, BootSectorHasTheStandardParameters) {
     struct Field {
         int offset, size;
         unsigned value;
-    } fields[] = {{11, 2, 512}, {13, 1, 1},     {14, 2, 1},    {16, 1, 2},     {17, 2, 224},
-                  {19, 2, 2880}, {21, 1, 0xF0}, {22, 2, 9},    {24, 2, 18},    {26, 2, 2},
+    } fields[] = {{11, 2, 512},  {13, 1, 1},          {14, 2, 1},      {16, 1, 2},  {17, 2, 224},
+                  {19, 2, 2880}, {21, 1, 0xF0},       {22, 2, 9},      {24, 2, 18}, {26, 2, 2},
                   {38, 1, 0x29}, {39, 4, 0x12345678}, {510, 2, 0xAA55}};
     for (const Field& f : fields) {
         unsigned v = 0;
@@ -219,7 +219,10 @@ TEST_F(Formatted, DamagedChainsAreDeviceErrors) {
     struct Case {
         const char* what;
         unsigned cluster, value;
-    } cases[] = {{"loop", 4, 2}, {"out of range", 3, 0xFF0}, {"free in chain", 3, 0}, {"bad in chain", 3, 0xFF7},
+    } cases[] = {{"loop", 4, 2},
+                 {"out of range", 3, 0xFF0},
+                 {"free in chain", 3, 0},
+                 {"bad in chain", 3, 0xFF7},
                  {"too short", 3, 0xFFF}};
     std::vector<uint8_t> good(disk.bytes().begin(), disk.bytes().end());
     for (const Case& c : cases) {
@@ -230,7 +233,9 @@ TEST_F(Formatted, DamagedChainsAreDeviceErrors) {
         ASSERT_EQ(v.mount(), 0);
         std::string got;
         EXPECT_EQ(v.read_file({"A.TXT"}, got), host::DEVICE_ERROR) << c.what;
-        if (std::string(c.what) != "too short") EXPECT_EQ(v.remove_file({"A.TXT"}), host::DEVICE_ERROR) << c.what;
+        if (std::string(c.what) != "too short") {
+            EXPECT_EQ(v.remove_file({"A.TXT"}), host::DEVICE_ERROR) << c.what;
+        }
     }
 }
 
@@ -240,11 +245,23 @@ TEST(FatVolume, UnformattedDisksDoNotMount) {
         std::function<void(std::vector<uint8_t>&)> damage;
     } cases[] = {
         {"zeros", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.begin() + 512, 0); }},
-        {"sector size", [](std::vector<uint8_t>& b) { b[11] = 0; b[12] = 4; }},
+        {"sector size",
+         [](std::vector<uint8_t>& b) {
+             b[11] = 0;
+             b[12] = 4;
+         }},
         {"no FATs", [](std::vector<uint8_t>& b) { b[16] = 0; }},
         {"media byte", [](std::vector<uint8_t>& b) { b[21] = 0x12; }},
-        {"more sectors than the disk", [](std::vector<uint8_t>& b) { b[19] = 0x41; b[20] = 0x0B; }},
-        {"no jump, no mark", [](std::vector<uint8_t>& b) { b[0] = 0; b[510] = 0; }},
+        {"more sectors than the disk",
+         [](std::vector<uint8_t>& b) {
+             b[19] = 0x41;
+             b[20] = 0x0B;
+         }},
+        {"no jump, no mark",
+         [](std::vector<uint8_t>& b) {
+             b[0] = 0;
+             b[510] = 0;
+         }},
     };
     for (const Case& c : cases) {
         MemoryDisk disk;
@@ -361,8 +378,10 @@ TEST(FatVolume, ReadFaultsReachTheCaller) {
     struct Case {
         uint32_t lba;
         int code;
-    } cases[] = {{0, critical(host::C_NOT_READY)}, {1, critical(host::C_READ_FAULT)},
-                 {19, critical(host::C_CRC)}, {33, critical(host::C_SEEK)}};
+    } cases[] = {{0, critical(host::C_NOT_READY)},
+                 {1, critical(host::C_READ_FAULT)},
+                 {19, critical(host::C_CRC)},
+                 {33, critical(host::C_SEEK)}};
     for (const Case& c : cases) {
         disk.fail_read(c.lba, c.code, false);
         FatVolume vol(disk);
