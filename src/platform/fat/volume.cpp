@@ -61,7 +61,7 @@ int FatVolume::read_chain(const std::vector<uint32_t>& clusters, std::size_t byt
 int FatVolume::write_chain(const std::vector<uint32_t>& clusters, const std::string& data) {
     std::size_t cb = bpb_.cluster_bytes();
     std::vector<uint8_t> buf(clusters.size() * cb, 0);
-    std::memcpy(buf.data(), data.data(), data.size());
+    if (!data.empty()) std::memcpy(buf.data(), data.data(), data.size());
     for (std::size_t i = 0; i < clusters.size();) {
         std::size_t j = i + 1;
         while (j < clusters.size() && clusters[j] == clusters[j - 1] + 1) ++j;
