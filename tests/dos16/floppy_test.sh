@@ -6,6 +6,7 @@
 #   floppy_test.sh HOST_QUILLBOOT QBOOT.COM
 source "$(dirname "$0")/common.sh"
 host=$1 com=$2
+command -v dosbox > /dev/null || { echo "dosbox not installed" >&2; exit 77; }
 
 # name | machine | answers | arguments
 cases=(

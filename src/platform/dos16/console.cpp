@@ -11,6 +11,14 @@ bool in_critical = false;
 
 namespace {
 
+// DOS's critical-error flag, the byte before the InDOS flag (DOS 3.1 on):
+// set while DOS itself is inside a critical error.
+std::uint16_t error_flag_seg = 0, error_flag_off = 0;
+
+bool dos_in_critical_error() {
+    return in_critical && error_flag_seg && peek(error_flag_seg, error_flag_off) != 0;
+}
+
 bool input_over = false;
 int input_kind = -1;  // 1 keyboard, 0 a file or another device
 
@@ -28,9 +36,9 @@ bool keyboard_input() {
 // One byte of redirected input, or -1 at its end. A Ctrl-Z ends it too.
 int read_input_byte() {
     if (input_over) return -1;
-    if (in_critical) {
-        // Only DOS calls 01h-0Ch are allowed here: 0Bh tells the end of a
-        // redirected input, 07h reads from it.
+    if (dos_in_critical_error()) {
+        // Inside DOS's critical error only calls 01h-0Ch are allowed: 0Bh
+        // tells the end of a redirected input, 07h reads from it.
         Regs s;
         s.ax = 0x0B00;
         int21(s);
@@ -68,6 +76,21 @@ void bios_video(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, std::uint1
 }
 
 }  // namespace
+
+void find_error_flag() {
+    std::uint32_t seg, offs;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw $0x3400, %%ax\n\t"
+        "int $0x21\n\t"
+        "movw %%es, %%ax\n\t"
+        "popw %%es"
+        : "=a"(seg), "=b"(offs)
+        :
+        : "memory", "cc");
+    error_flag_seg = static_cast<std::uint16_t>(seg);
+    error_flag_off = static_cast<std::uint16_t>(offs - 1);
+}
 
 void write_out(const char* data, std::size_t len) {
     if (in_critical) {

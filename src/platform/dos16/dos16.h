@@ -32,6 +32,8 @@ bool getenv(const char* name, char* out, std::size_t size);
 void write_out(const char* data, std::size_t len);
 // Inside the critical-error handler only DOS calls 01h-0Ch are allowed.
 extern bool in_critical;
+// Finds DOS's own critical-error flag; called when the handler is hooked.
+void find_error_flag();
 
 // Streams: write out every open stream (before a command runs).
 void flush_streams();

@@ -25,6 +25,7 @@ namespace dos {
 
 void harderr(HardErrorHandler handler) {
     installed = handler;
+    dos16::find_error_flag();
     dos16::Regs r;
     r.ax = 0x2524;  // set the INT 24h vector to DS:DX; DOS puts it back at exit
     r.dx = dos16::off(reinterpret_cast<const void*>(&dos16_int24));
