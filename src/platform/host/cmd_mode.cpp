@@ -11,8 +11,10 @@ int cmd_mode(const std::string& args) {
         say("Invalid parameter\r\n");
         return 1;
     }
-    // A full reset: attributes, cursor, character sets, the screen cleared.
-    if (console_is_terminal()) say("\x1b" "c");
+    // Plain attributes, the cursor shown and the screen cleared, as setting
+    // the video mode does; not a full reset, which would lose the user's
+    // own terminal settings.
+    if (console_is_terminal()) say("\x1b[0m\x1b[?25h\x1b[2J\x1b[H");
     return 0;
 }
 
