@@ -2,6 +2,9 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -45,5 +48,32 @@ inline std::string read_file(const std::string& path) {
 }
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// A shell command's exit status and what it printed (standard error too);
+// mtools run without their drive-geometry checks.
+struct Shell {
+    int status;
+    std::string out;
+};
+
+inline Shell shell(const std::string& command) {
+    std::string cmd = "MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    Shell r{-1, ""};
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// Deterministic bytes that differ from sector to sector.
+inline std::string pattern(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + (i >> 10)) & 0xFF);
+    return s;
+}
 
 }  // namespace testutil

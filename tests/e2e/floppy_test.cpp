@@ -9,15 +9,8 @@ namespace {
 
 using e2e::crlf;
 
-std::string sh(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(("MTOOLS_SKIP_CHECK=1 " + cmd + " 2>&1").c_str(), "r");
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-int sh_status(const std::string& cmd) { return ::system(("MTOOLS_SKIP_CHECK=1 " + cmd + " >/dev/null 2>&1").c_str()); }
+std::string sh(const std::string& cmd) { return testutil::shell(cmd).out; }
+int sh_status(const std::string& cmd) { return testutil::shell(cmd).status; }
 
 // Answers: yes; ENTER at FORMAT's diskette prompt; no more disks; a key at
 // the finished screen.

@@ -18,29 +18,9 @@ namespace {
 using host::critical;
 using testutil::TempDir;
 
-struct Shell {
-    int status;
-    std::string out;
-};
-
-Shell shell(const std::string& command) {
-    std::string cmd = "MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Shell r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string pattern(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
-    return s;
-}
+using testutil::pattern;
+using testutil::shell;
+using testutil::Shell;
 
 // A drive that passes everything to another one, failing the writes of
 // files whose data is at least `fail_from` bytes part-way, the way a disk

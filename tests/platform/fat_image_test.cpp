@@ -19,29 +19,10 @@ using host::critical;
 using host::DosPath;
 using testutil::TempDir;
 
-struct Shell {
-    int status;
-    std::string out;
-};
+using testutil::pattern;
+using testutil::Shell;
 
-Shell run(const std::string& command) {
-    std::string cmd = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Shell r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string pattern(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + (i >> 10)) & 0xFF);
-    return s;
-}
+Shell run(const std::string& command) { return testutil::shell("MTOOLS_NO_VFAT=0 " + command); }
 
 fat::FormatOptions options(const std::string& label, bool reserve = false) {
     fat::FormatOptions o;

@@ -82,6 +82,18 @@ void FatVolume::roll_back(const std::vector<uint8_t>& saved) {
     fat_.flush(dev_);  // best effort: the caller reports the first failure
 }
 
+int FatVolume::commit_chain(const std::vector<uint32_t>& clusters, const std::string& data,
+                            const std::vector<uint32_t>& grown, const std::vector<uint8_t>& saved) {
+    int r = write_chain(clusters, data);
+    if (!r && !grown.empty()) r = clear_clusters(grown);
+    if (r) {
+        fat_.assign(saved);
+        return r;
+    }
+    if ((r = fat_.flush(dev_))) roll_back(saved);
+    return r;
+}
+
 int FatVolume::read_file(const DosPath& path, std::string& data) {
     Directory dir;
     uint8_t name[11];
@@ -137,16 +149,8 @@ int FatVolume::write_file(const DosPath& path, const std::string& data, const Wr
     }
     // Nothing on the disk refers to the new clusters until the FAT and the
     // entry are written, so a failure before then changes nothing.
-    int r = write_chain(clusters, data);
-    if (!r && !grown.empty()) r = clear_clusters(grown);
-    if (r) {
-        fat_.assign(saved);
-        return r;
-    }
-    if ((r = fat_.flush(dev_))) {
-        roll_back(saved);
-        return r;
-    }
+    int r = commit_chain(clusters, data, grown, saved);
+    if (r) return r;
     if (!grown.empty()) dir.extend(bpb_, grown[0]);
     RawEntry e = dir.entry(std::size_t(slot));
     if (!replacing) {
@@ -256,16 +260,8 @@ int FatVolume::make_dir(const DosPath& path) {
     dotdot.stamp(true);
     dot.set_first_cluster(own[0]);
     dotdot.set_first_cluster(dir.first_cluster());
-    int r = write_chain(own, block);
-    if (!r && !grown.empty()) r = clear_clusters(grown);
-    if (r) {
-        fat_.assign(saved);
-        return r;
-    }
-    if ((r = fat_.flush(dev_))) {
-        roll_back(saved);
-        return r;
-    }
+    int r = commit_chain(own, block, grown, saved);
+    if (r) return r;
     if (!grown.empty()) dir.extend(bpb_, grown[0]);
     RawEntry e = dir.entry(std::size_t(slot));
     std::memset(e.p, 0, ENTRY_SIZE);

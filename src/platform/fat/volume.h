@@ -84,6 +84,11 @@ private:
     int clear_clusters(const std::vector<uint32_t>& clusters);
     // Puts the FAT back as it was at `saved`, in memory and on the disk.
     void roll_back(const std::vector<uint8_t>& saved);
+    // Writes the data of a new chain, clears the clusters a directory grew
+    // by, then writes the FAT; on any failure the FAT goes back to `saved`.
+    // 0 or the device's result.
+    int commit_chain(const std::vector<uint32_t>& clusters, const std::string& data,
+                     const std::vector<uint32_t>& grown, const std::vector<uint8_t>& saved);
 
     SectorDevice& dev_;
     Bpb bpb_;

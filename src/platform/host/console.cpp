@@ -69,6 +69,17 @@ void capture_console(std::string* out) { captured = out; }
 
 std::string* console_capture_target() { return captured; }
 
+std::string vformat(const char* format, std::va_list ap) {
+    std::va_list again;
+    va_copy(again, ap);
+    int n = dos::vsnprintf(nullptr, 0, format, ap);
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    dos::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
 void script_console_input(const std::string* keys) {
     scripted = keys;
     scripted_pos = 0;
@@ -113,16 +124,12 @@ void gotoxy(int column, int row) {
 }
 
 int printf(const char* format, ...) {
-    std::va_list ap, ap2;
+    std::va_list ap;
     va_start(ap, format);
-    va_copy(ap2, ap);
-    int n = vsnprintf(nullptr, 0, format, ap);
-    std::string buf(static_cast<std::size_t>(n) + 1, '\0');
-    vsnprintf(buf.data(), buf.size(), format, ap2);
-    va_end(ap2);
+    std::string text = host::vformat(format, ap);
     va_end(ap);
-    console_write(buf.data(), static_cast<std::size_t>(n));
-    return n;
+    console_write(text.data(), text.size());
+    return static_cast<int>(text.size());
 }
 
 int puts(const char* text) {

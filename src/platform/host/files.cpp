@@ -108,15 +108,11 @@ int fputs(const char* text, FILE* stream) {
 }
 
 int fprintf(FILE* stream, const char* format, ...) {
-    std::va_list ap, ap2;
+    std::va_list ap;
     va_start(ap, format);
-    va_copy(ap2, ap);
-    int n = vsnprintf(nullptr, 0, format, ap);
-    std::string buf(static_cast<std::size_t>(n) + 1, '\0');
-    vsnprintf(buf.data(), buf.size(), format, ap2);
-    va_end(ap2);
+    std::string text = host::vformat(format, ap);
     va_end(ap);
-    return fputs(buf.c_str(), stream) < 0 ? -1 : n;
+    return fputs(text.c_str(), stream) < 0 ? -1 : static_cast<int>(text.size());
 }
 
 void rewind(FILE* stream) {

@@ -3,6 +3,7 @@
 // commands and the tests; never by the core.
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ bool console_is_terminal();
 void console_write(const char* data, std::size_t len);
 // Restores the terminal (echo, line mode, cursor, colours) as it was.
 void console_restore();
+
+// The text of a printf-style format (see dos::vsnprintf), any length.
+std::string vformat(const char* format, std::va_list ap);
 
 // ---- built-in command interpreter ----------------------------------------------------
 // Runs one command line as the command interpreter would; 0 once it ran.
