@@ -34,13 +34,22 @@ void on_signal(int) {
     ::_exit(1);
 }
 
+// The terminal went away: from now on input has ended, as at the end of a
+// script, and the run goes on without anyone at the keyboard.
+volatile sig_atomic_t hung_up = 0;
+void on_hangup(int) { hung_up = 1; }
+
 struct Setup {
     Setup() {
         if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &term.original) == 0) term.saved = true;
         struct sigaction sa {};
         sa.sa_handler = on_signal;
         sigemptyset(&sa.sa_mask);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &sa, nullptr);
+        for (int s : {SIGINT, SIGTERM, SIGQUIT}) ::sigaction(s, &sa, nullptr);
+        struct sigaction hup {};
+        hup.sa_handler = on_hangup;
+        sigemptyset(&hup.sa_mask);
+        ::sigaction(SIGHUP, &hup, nullptr);
     }
 } setup;
 
@@ -55,6 +64,7 @@ int read_byte() {
     if (input_over) return -1;
     unsigned char c;
     for (;;) {
+        if (hung_up) return input_over = true, -1;
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
