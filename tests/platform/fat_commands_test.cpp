@@ -128,7 +128,7 @@ TEST_F(Commands, FormatRefusals) {
     } cases[] = {
         {"", [] {}, "Required parameter missing\r\n"},
         {"C: /V:X", [] {}, "Drive C: is not a floppy disk drive\r\nFormat terminated.\r\n"},
-        {"Q: /V:X", [] {}, "Invalid drive specification\r\n"},
+        {"Q: /V:X", [] {}, "Invalid drive letter\r\n"},
         {"A: /S", [] {}, "Invalid switch - /S\r\n"},
         {"A: /V:BAD*NAME", [] {}, "Invalid characters in volume label\r\n"},
         {"A: /V:X", [&] { host::set_drive('A', host::make_floppy_drive(notes)); },
@@ -338,7 +338,7 @@ TEST_F(Commands, CopyFailuresLeaveNoPartialDestination) {
         {"C:\\BOOTDISK.SYS A:\\KEEP.TXT", "Access denied\r\n", [] {}, ""},
         {"C:\\BOOTDISK.SYS A:\\NODIR\\X.SYS", "Path not found\r\n", [] {}, ""},
         {"C:\\BOOTDISK.SYS C:\\BOOTDISK.SYS", "File cannot be copied onto itself\r\n", [] {}, ""},
-        {"C:\\BOOTDISK.SYS Q:\\X", "Invalid drive specification\r\n", [] {}, ""},
+        {"C:\\BOOTDISK.SYS Q:\\X", "Invalid drive letter\r\n", [] {}, ""},
         {"", "Required parameter missing\r\n", [] {}, ""},
         {"C:\\BOOTDISK.SYS A:\\CONFIG.SYS", "Not ready writing drive A\r\n",
          [&] { host::set_drive('A', host::make_floppy_drive(dir / "gone/floppy.img")); }, ""},

@@ -2,6 +2,7 @@
 // keys from the keyboard or, when the standard input is redirected, from
 // handle 0, where the end of the input answers every wait by itself. The
 // screen is cleared and the cursor placed through the BIOS (INT 10h).
+#include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/dos16/dos16.h"
 
@@ -200,21 +201,7 @@ char* gets(char* buffer, int size) {
         dos16::write_out("\n", 1);  // DOS echoed the CR only
         return buffer;
     }
-    int len = 0;
-    bool any = false;
-    for (;;) {
-        int c = dos16::read_input_byte();
-        if (c < 0) {
-            if (!any) return nullptr;
-            break;
-        }
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') continue;
-        if (len < size - 1) buffer[len++] = static_cast<char>(c);  // the rest of a long line is dropped
-    }
-    buffer[len] = 0;
-    return buffer;
+    return read_line(buffer, size, dos16::read_input_byte);
 }
 
 int input_ended() { return dos16::input_over ? 1 : 0; }

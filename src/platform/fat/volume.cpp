@@ -82,6 +82,17 @@ void FatVolume::roll_back(const std::vector<uint8_t>& saved) {
     fat_.flush(dev_);  // best effort: the caller reports the first failure
 }
 
+int FatVolume::grow_for_slot(Directory& dir, long& slot, std::vector<uint32_t>& grown) {
+        if (dir.root()) return host::E_ACCESS;
+        grown = fat_.allocate(1, false);
+        if (grown.empty()) return E_DISK_FULL;
+        std::vector<uint32_t> dir_chain;
+        fat_.chain(dir.first_cluster(), dir_chain);
+        fat_.set(dir_chain.back(), uint16_t(grown[0]));
+        slot = long(dir.count());
+    return 0;
+}
+
 int FatVolume::commit_chain(const std::vector<uint32_t>& clusters, const std::string& data,
                             const std::vector<uint32_t>& grown, const std::vector<uint8_t>& saved) {
     int r = write_chain(clusters, data);
@@ -132,15 +143,8 @@ int FatVolume::write_file(const DosPath& path, const std::string& data, const Wr
     const std::vector<uint8_t> saved = fat_.bytes();
     // A full subdirectory grows by one cluster; the root cannot grow.
     std::vector<uint32_t> grown;
-    if (slot < 0) {
-        if (dir.root()) return host::E_ACCESS;
-        grown = fat_.allocate(1, false);
-        if (grown.empty()) return E_DISK_FULL;
-        std::vector<uint32_t> dir_chain;
-        fat_.chain(dir.first_cluster(), dir_chain);
-        fat_.set(dir_chain.back(), uint16_t(grown[0]));
-        slot = long(dir.count());
-    }
+    if (slot < 0)
+        if (int r = grow_for_slot(dir, slot, grown)) return r;
     uint32_t count = uint32_t((data.size() + bpb_.cluster_bytes() - 1) / bpb_.cluster_bytes());
     std::vector<uint32_t> clusters = fat_.allocate(count, options.contiguous, options.at_cluster);
     if (clusters.size() != count) {
@@ -232,15 +236,8 @@ int FatVolume::make_dir(const DosPath& path) {
     long slot = dir.free_slot();
     const std::vector<uint8_t> saved = fat_.bytes();
     std::vector<uint32_t> grown;
-    if (slot < 0) {
-        if (dir.root()) return host::E_ACCESS;
-        grown = fat_.allocate(1, false);
-        if (grown.empty()) return E_DISK_FULL;
-        std::vector<uint32_t> dir_chain;
-        fat_.chain(dir.first_cluster(), dir_chain);
-        fat_.set(dir_chain.back(), uint16_t(grown[0]));
-        slot = long(dir.count());
-    }
+    if (slot < 0)
+        if (int r = grow_for_slot(dir, slot, grown)) return r;
     std::vector<uint32_t> own = fat_.allocate(1, false);
     if (own.empty()) {
         fat_.assign(saved);

@@ -84,6 +84,10 @@ private:
     int clear_clusters(const std::vector<uint32_t>& clusters);
     // Puts the FAT back as it was at `saved`, in memory and on the disk.
     void roll_back(const std::vector<uint8_t>& saved);
+    // A full directory has no free entry: a subdirectory grows by one
+    // cluster (linked in the FAT in memory, listed in grown) and slot is
+    // the first entry of it; the root cannot grow.
+    int grow_for_slot(Directory& dir, long& slot, std::vector<uint32_t>& grown);
     // Writes the data of a new chain, clears the clusters a directory grew
     // by, then writes the FAT; on any failure the FAT goes back to `saved`.
     // 0 or the device's result.

@@ -43,7 +43,7 @@ int cmd_copy(const std::string& args) {
         return fail("Invalid path");
     Drive* from = drive(src_letter);
     Drive* to = drive(dst_letter);
-    if (!from || !to) return fail("Invalid drive specification");
+    if (!from || !to) return fail("Invalid drive letter");
     if (src.empty()) return fail("File not found - " + names[0]);
 
     std::string data;

@@ -103,7 +103,7 @@ int cmd_format(const std::string& args) {
         return 1;
     }
     if (target.size() != 2 || target[1] != ':' || target[0] < 'A' || target[0] > 'Z' || !drive(target[0])) {
-        say("Invalid drive specification\r\n");
+        say("Invalid drive letter\r\n");
         return 1;
     }
     FatDrive* floppy = target[0] == 'A' ? as_floppy(drive('A')) : nullptr;

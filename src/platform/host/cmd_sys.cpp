@@ -105,7 +105,7 @@ int cmd_sys(const std::string& args) {
     std::string source = words.size() == 2 ? words[0] : "C:", target = words.back();
     for (const std::string& w : {source, target})
         if (w.size() != 2 || w[1] != ':' || w[0] < 'A' || w[0] > 'Z' || !drive(w[0]))
-            return fail("Invalid drive specification");
+            return fail("Invalid drive letter");
     FatDrive* floppy = target[0] == 'A' ? as_floppy(drive('A')) : nullptr;
     if (!floppy) return fail("Cannot transfer system to drive " + target);
     Drive* from = drive(source[0]);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 
@@ -166,23 +167,8 @@ int getch() {
 }
 
 char* gets(char* buffer, int size) {
-    if (size <= 0) return nullptr;
     // On a terminal the line discipline echoes and edits the line.
-    int len = 0;
-    bool any = false;
-    for (;;) {
-        int c = host::read_byte();
-        if (c < 0) {
-            if (!any) return nullptr;
-            break;
-        }
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') continue;
-        if (len < size - 1) buffer[len++] = static_cast<char>(c);  // the rest of a long line is dropped
-    }
-    buffer[len] = 0;
-    return buffer;
+    return read_line(buffer, size, host::read_byte);
 }
 
 int input_ended() { return host::input_over ? 1 : 0; }
