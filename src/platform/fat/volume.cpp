@@ -105,12 +105,17 @@ int FatVolume::commit_chain(const std::vector<uint32_t>& clusters, const std::st
     return r;
 }
 
-int FatVolume::read_file(const DosPath& path, std::string& data) {
-    Directory dir;
+int FatVolume::find_entry(const DosPath& path, Directory& dir, long& slot) {
     uint8_t name[11];
     if (int r = locate(path, dir, name)) return r;
-    long i = dir.find(name);
-    if (i < 0) return host::E_NOT_FOUND;
+    slot = dir.find(name);
+    return slot < 0 ? host::E_NOT_FOUND : 0;
+}
+
+int FatVolume::read_file(const DosPath& path, std::string& data) {
+    Directory dir;
+    long i;
+    if (int r = find_entry(path, dir, i)) return r;
     RawEntry e = dir.entry(std::size_t(i));
     if (e.attributes() & host::A_DIR) return host::E_ACCESS;
     std::vector<uint32_t> clusters;
@@ -181,10 +186,8 @@ int FatVolume::write_file(const DosPath& path, const std::string& data, const Wr
 
 int FatVolume::remove_file(const DosPath& path) {
     Directory dir;
-    uint8_t name[11];
-    if (int r = locate(path, dir, name)) return r;
-    long slot = dir.find(name);
-    if (slot < 0) return host::E_NOT_FOUND;
+    long slot;
+    if (int r = find_entry(path, dir, slot)) return r;
     RawEntry e = dir.entry(std::size_t(slot));
     if (e.attributes() & (host::A_DIR | host::A_RDONLY)) return host::E_ACCESS;
     std::vector<uint32_t> clusters;
@@ -208,20 +211,16 @@ int FatVolume::remove_file(const DosPath& path) {
 int FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
     if (path.empty()) return host::E_PATH_NOT_FOUND;
     Directory dir;
-    uint8_t name[11];
-    if (int r = locate(path, dir, name)) return r;
-    long slot = dir.find(name);
-    if (slot < 0) return host::E_NOT_FOUND;
+    long slot;
+    if (int r = find_entry(path, dir, slot)) return r;
     attributes = dir.entry(std::size_t(slot)).attributes();
     return 0;
 }
 
 int FatVolume::set_attributes(const DosPath& path, unsigned attributes) {
     Directory dir;
-    uint8_t name[11];
-    if (int r = locate(path, dir, name)) return r;
-    long slot = dir.find(name);
-    if (slot < 0) return host::E_NOT_FOUND;
+    long slot;
+    if (int r = find_entry(path, dir, slot)) return r;
     RawEntry e = dir.entry(std::size_t(slot));
     constexpr unsigned settable = host::A_RDONLY | host::A_HIDDEN | host::A_SYSTEM | host::A_ARCH;
     e.set_attributes((e.attributes() & ~settable) | (attributes & settable));

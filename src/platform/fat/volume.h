@@ -77,6 +77,8 @@ private:
     // Finds the directory holding the last component of `path` (loaded
     // into dir) and the stored name of that component.
     int locate(const host::DosPath& path, Directory& dir, uint8_t name[11]);
+    // The directory holding an existing entry (loaded into dir) and its slot.
+    int find_entry(const host::DosPath& path, Directory& dir, long& slot);
     int open_dir(const host::DosPath& path, Directory& dir);
     int read_chain(const std::vector<uint32_t>& clusters, std::size_t bytes, std::string& out);
     int write_chain(const std::vector<uint32_t>& clusters, const std::string& data);
