@@ -24,15 +24,12 @@ sources="$root/src/lines/*.cpp $root/src/run/state.cpp $root/src/run/messages.cp
          $root/src/platform/common/*.cpp $root/src/platform/critical.cpp
          $root/src/platform/host/*.cpp $root/src/platform/fat/*.cpp $boot/boot.cpp"
 [ -d "$root/src/platform/disk" ] && sources="$sources $root/src/platform/disk/*.cpp"
-objects=""
+object_of() { echo "$out/obj/$(echo "${1#"$root"/}" | tr / _).o"; }
 for src in $sources; do
-    [ -f "$src" ] || continue
-    obj="$out/obj/$(echo "${src#"$root"/}" | tr / _).o"
-    objects="$objects $obj"
-    echo "$src $obj"
+    if [ -f "$src" ]; then echo "$src $(object_of "$src")"; fi
 done | xargs -P "${QB_FUZZ_JOBS:-2}" -n 2 sh -c \
     "$CXX $flags -fsanitize=fuzzer-no-link -I'$root/src' -I'$out' -c \"\$0\" -o \"\$1\""
-objects=$(for src in $sources; do [ -f "$src" ] && echo "$out/obj/$(echo "${src#"$root"/}" | tr / _).o"; done)
+objects=$(for src in $sources; do if [ -f "$src" ]; then object_of "$src"; fi; done)
 
 for target in "$root"/fuzz/*_fuzz.cpp; do
     name=$(basename "$target" .cpp)
