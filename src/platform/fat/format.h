@@ -1,0 +1,34 @@
+// Formatting a floppy: the standard floppy formats and a fresh FAT12
+// volume written on a sector device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/fat/boot_sector.h"
+#include "platform/fat/sector_device.h"
+
+namespace fat {
+
+// The standard floppy format of `total_sectors` 512-byte sectors (160K,
+// 180K, 320K, 360K, 720K, 1.2M, 1.44M, 2.88M); false when there is none.
+bool standard_format(uint32_t total_sectors, Bpb& out);
+
+// True when a file of `bytes` bytes has the size of a standard floppy.
+bool is_floppy_size(unsigned long long bytes);
+
+struct FormatOptions {
+    std::string label;        // up to 11 characters; empty: no label
+    uint32_t serial = 0;      // volume serial number
+    bool reserve_system = false;  // keep root entries 0 and 1 free for the system files
+    std::function<void(unsigned percent)> progress;  // called as the tracks are written
+};
+
+// Writes a standard 1.44 MB FAT12 volume on the device (2,880 sectors):
+// sector 0 is first made invalid, then FATs, root directory and data area
+// are written track by track, and the boot sector last, so a format that
+// stops part-way leaves an unformatted disk. 0 or the device's result.
+int format_volume(SectorDevice& dev, const FormatOptions& options);
+
+}  // namespace fat
