@@ -10,14 +10,19 @@
 namespace fat {
 namespace {
 
+// DOS's standard floppy formats, as its FORMAT writes them: Microsoft
+// Knowledge Base article Q75131, "Standard Floppy Disk Formats Supported by
+// MS-DOS" (two FATs and one reserved sector each).
 struct Format {
     uint32_t sectors;
     unsigned per_cluster, root_entries, per_fat, per_track, heads, media;
+    const char* name;  // as FORMAT names it in "Formatting 1.2M"
 };
 constexpr Format formats[] = {
-    {320, 1, 64, 1, 8, 1, 0xFE},    {360, 1, 64, 2, 9, 1, 0xFC},   {640, 2, 112, 1, 8, 2, 0xFF},
-    {720, 2, 112, 2, 9, 2, 0xFD},   {1440, 2, 112, 3, 9, 2, 0xF9}, {2400, 1, 224, 7, 15, 2, 0xF9},
-    {2880, 1, 224, 9, 18, 2, 0xF0}, {5760, 2, 240, 9, 36, 2, 0xF0},
+    {320, 1, 64, 1, 8, 1, 0xFE, "160K"},     {360, 1, 64, 2, 9, 1, 0xFC, "180K"},
+    {640, 2, 112, 1, 8, 2, 0xFF, "320K"},    {720, 2, 112, 2, 9, 2, 0xFD, "360K"},
+    {1440, 2, 112, 3, 9, 2, 0xF9, "720K"},   {2400, 1, 224, 7, 15, 2, 0xF9, "1.2M"},
+    {2880, 1, 224, 9, 18, 2, 0xF0, "1.44M"}, {5760, 2, 240, 9, 36, 2, 0xF0, "2.88M"},
 };
 
 }  // namespace
@@ -38,6 +43,12 @@ bool standard_format(uint32_t total_sectors, Bpb& out) {
     return false;
 }
 
+const char* floppy_size_name(uint32_t total_sectors) {
+    for (const Format& f : formats)
+        if (f.sectors == total_sectors) return f.name;
+    return nullptr;
+}
+
 bool is_floppy_size(unsigned long long bytes) {
     for (const Format& f : formats)
         if (bytes == (unsigned long long)f.sectors * 512) return true;
@@ -46,7 +57,10 @@ bool is_floppy_size(unsigned long long bytes) {
 
 int format_volume(SectorDevice& dev, const FormatOptions& options) {
     Bpb bpb;
-    standard_format(2880, bpb);
+    // The medium keeps its size; an empty one (a new image file) gets the default.
+    uint32_t sectors = dev.sectors() ? dev.sectors() : DEFAULT_FLOPPY_SECTORS;
+    if (!standard_format(sectors, bpb)) return host::critical(host::C_UNKNOWN_MEDIA);
+    if (options.starting) options.starting(bpb);
     bpb.extended = true;
     bpb.serial = options.serial;
     std::string label;
@@ -54,7 +68,7 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     bpb.label = label.empty() ? "NO NAME" : label;
     bpb.label.resize(11, ' ');
 
-    // The whole disk in memory; it is only 1.44 MB.
+    // The whole disk in memory; it is at most 2.88 MB.
     std::vector<uint8_t> image(std::size_t(bpb.total_sectors) * SECTOR_SIZE, 0);
     FatTable fat;
     fat.init(bpb);
