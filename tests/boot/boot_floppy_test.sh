@@ -89,10 +89,10 @@ each_size() {
 
 msdos_case() {
     mformat -C -i $img -f "$kb" ::
-    mcopy -i $img "$probes/msdos/IO.SYS" ::$bio
-    mcopy -i $img "$probes/msdos/MSDOS.SYS" ::$dos
+    mcopy -i $img "$probes/msdos/IO.SYS" "::$bio"
+    mcopy -i $img "$probes/msdos/MSDOS.SYS" "::$dos"
     mcopy -i $img "$probes/msdos/COMMAND.COM" ::COMMAND.COM
-    mattrib -i $img +r +h +s ::$bio ::$dos
+    mattrib -i $img +r +h +s "::$bio" "::$dos"
     "$put_boot" $img msdos
     fsck_clean
     expect_probe_ok
@@ -116,7 +116,8 @@ freedos_case() {
     # A hole left by a deleted file splits KERNEL.SYS; where the disk has
     # room its chain then also crosses the FAT12 entry (341) that straddles
     # the first two FAT sectors.
-    local unit=$((spc * 512)) kernel=$(stat -c %s "$probes/freedos/KERNEL.SYS")
+    local unit=$((spc * 512)) kernel
+    kernel=$(stat -c %s "$probes/freedos/KERNEL.SYS")
     local a_clusters=$((unit == 512 ? 300 : 280)) room=$((clusters - kernel / unit - 5))
     [ "$a_clusters" -le "$room" ] || a_clusters=$room
     head -c $((a_clusters * unit)) /dev/zero | tr '\0' 'a' > A.BIN

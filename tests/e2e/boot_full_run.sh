@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
 system="" kb=""
-fail() { echo "FAIL $system ${kb}K: $*"; cat "$work/out.txt" 2> /dev/null | tr -d '\r' | tail -n 30; exit 1; }
+fail() { echo "FAIL $system ${kb}K: $*"; tr -d '\r' < "$work/out.txt" 2> /dev/null | tail -n 30; exit 1; }
 
 # DOS's standard floppy formats (Microsoft KB Q75131): size in KB, FORMAT's
 # name for it, media byte, sectors per track, heads, sectors per cluster,
@@ -44,20 +44,20 @@ for system in "${systems[@]}"; do
       mformat -C -i "$work/a.img" -f "$kb" ::
       echo old > "$work/old.txt"
       mcopy -i "$work/a.img" "$work/old.txt" ::OLDGAME.TXT
-      input='y\ny\n \n\nn\n '
+      input=$'y\ny\n \n\nn\n '
     else
       # A blank image of that size.
       truncate -s "${kb}K" "$work/a.img"
-      input='y\n\nn\n '
+      input=$'y\n\nn\n '
     fi
     status=0
-    printf "$input" | env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/a.img" "$bin" \
+    printf %s "$input" | env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/a.img" "$bin" \
       > "$work/out.txt" 2>&1 || status=$?
     [ "$status" = 0 ] || fail "quillboot status $status"
     if [ "$system" = msdos7 ]; then
       grep -q "^OLDGAME.TXT" "$work/out.txt" || fail "the floppy's file was not listed"
     fi
-    grep -q "Formatting $name"$'\r' "$work/out.txt" || fail "FORMAT did not say \"Formatting $name\""
+    grep -qF "Formatting $name"$'\r' "$work/out.txt" || fail "FORMAT did not say \"Formatting $name\""
     grep -q "^ *$total bytes total disk space" "$work/out.txt" || fail "FORMAT's total is not $total"
     grep -q "System transferred" "$work/out.txt" || fail "no system transferred"
     [ "$(stat -c %s "$work/a.img")" = $((kb * 1024)) ] || fail "the image is $(stat -c %s "$work/a.img") bytes"
