@@ -132,7 +132,7 @@ char* plain_start(char* work, Front& front) {
     return first;
 }
 
-// Steps 1 to 3 and the blanking; true when the line was rebuilt from a kept
+// The rewriting and the blanking; true when the line was rebuilt from a kept
 // text (the lines that end early or stay unchanged are not).
 bool rewrite(char* line, std::int16_t mode) {
     char work[LINE_SIZE];

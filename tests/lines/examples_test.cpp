@@ -1,4 +1,4 @@
-// Every line of the worked examples of the line tests, the rewriting and the
+// Every example line of the line tests, the rewriting and the
 // CD-ROM, mouse and PATH detectors keeps its result under the line rules,
 // on a drive C: without the programs and on one where each program named
 // without a directory stands in the root and in a PATH directory too.
