@@ -12,6 +12,7 @@
 #include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/lock.h"
 
 namespace host {
 
@@ -32,6 +33,7 @@ void on_signal(int) {
     if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
     static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
     if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset, sizeof reset - 1);
+    release_drive_locks();
     ::_exit(1);
 }
 
@@ -172,5 +174,16 @@ char* gets(char* buffer, int size) {
 }
 
 int input_ended() { return host::input_over ? 1 : 0; }
+
+void errputs(const char* text) {
+    std::size_t len = strlen(text);
+    while (len) {
+        ssize_t n = ::write(STDERR_FILENO, text, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
 
 }  // namespace dos
