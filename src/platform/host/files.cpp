@@ -42,7 +42,7 @@ std::list<FILE*>& open_streams() {
 
 // The next byte as the program sees it, or -1. Text mode on reading:
 // carriage returns dropped, the first Ctrl-Z ends the file.
-int next_byte(FILE* f) {
+int next_byte_slow(FILE* f) {
     for (;;) {
         if (f->ended || f->error) return -1;
         if (f->pos >= f->len) {
@@ -72,6 +72,17 @@ int next_byte(FILE* f) {
         }
         return static_cast<unsigned char>(c);
     }
+}
+
+inline int next_byte(FILE* f) {
+    if (f->pos < f->len && !f->ended) {
+        char c = f->buf[f->pos];
+        if (!f->text || (c != '\r' && c != 0x1A)) {
+            ++f->pos;
+            return static_cast<unsigned char>(c);
+        }
+    }
+    return next_byte_slow(f);
 }
 
 int flush_stream(FILE* f) {
