@@ -18,6 +18,7 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name present <<< "$row"
   n=$((n + 1))
   w=$tmp/$n
+  before_failures=$failures
   mkdir -p "$w"
   cp -r "$here/machines/texty" "$w/c"
   mkdir -p "$w/c/DOS"
@@ -41,6 +42,6 @@ for row in "${cases[@]}"; do
   for f in BOOTDISK.SYS BOOTDISK.BAT; do
     [ ! -e "$w/c/$f" ] || fail "$name: C:\\$f left"
   done
-  echo "ok: $name"
+  [ "$failures" = "$before_failures" ] && echo "ok: $name"
 done
 exit $((failures > 0))

@@ -56,13 +56,11 @@ int system(const char* command) {
 
 namespace {
 
-// Commands the interpreter holds itself: always there.
-const char* const internal_commands[] = {
-    "BREAK", "CALL", "CD",   "CHCP",  "CHDIR", "CLS",    "COPY",  "CTTY",     "DATE", "DEL",
-    "DIR",   "ECHO", "ERASE", "EXIT", "FOR",   "GOTO",   "IF",    "LH",       "LOADHIGH", "MD",
-    "MKDIR", "PATH", "PAUSE", "PROMPT", "RD",  "REM",    "REN",   "RENAME",   "RMDIR", "SET",
-    "SHIFT", "TIME", "TYPE",  "VER",   "VERIFY", "VOL",
-};
+// Commands the interpreter holds itself: always there. One text, each
+// name between blanks, costs less of the program's 64 KB than a table.
+const char internal_commands[] =
+    " BREAK CALL CD CHCP CHDIR CLS COPY CTTY DATE DEL DIR ECHO ERASE EXIT FOR GOTO IF LH LOADHIGH"
+    " MD MKDIR PATH PAUSE PROMPT RD REM REN RENAME RMDIR SET SHIFT TIME TYPE VER VERIFY VOL ";
 
 // A file (not a directory) of that name exists.
 bool is_file(const char* path) {
@@ -97,22 +95,25 @@ namespace dos {
 // The shell only says "Bad command or file name" and the run would go on
 // as if the command had run: look it up first, as the shell would.
 int find_command(const char* command) {
-    char word[dos::MAXPATH + 1];
+    char blank_word[dos::MAXPATH + 3];  // " WORD " for the look-up among the interpreter's own
+    char* word = blank_word + 1;
     std::size_t n = 0;
     const char* p = command;
     while (*p == ' ') ++p;
-    while (*p && *p != ' ' && *p != '/' && n + 1 < sizeof word) word[n++] = static_cast<char>(toupper(*p++));
-    word[n] = 0;
+    while (*p && *p != ' ' && *p != '/' && n + 3 < sizeof blank_word) word[n++] = static_cast<char>(toupper(*p++));
     if (!n) return 0;
-    for (const char* internal : internal_commands)
-        if (strcmp(word, internal) == 0) return 0;
+    blank_word[0] = ' ';
+    word[n] = ' ';
+    word[n + 1] = 0;
+    if (strstr(internal_commands, blank_word)) return 0;
+    word[n] = 0;
     const char* last = word;
     for (const char* q = word; *q; ++q)
         if (*q == '\\' || *q == ':') last = q + 1;
     bool has_ext = strchr(last, '.') != nullptr;
     if (last != word) return found_in("", 0, word, has_ext) ? 0 : -1;  // a path of its own
     if (found_in("", 0, word, has_ext)) return 0;
-    static char path_var[256];
+    char path_var[256];
     if (!dos16::getenv("PATH", path_var, sizeof path_var)) return -1;
     for (const char* dir = path_var; *dir;) {
         const char* end = dir;
