@@ -144,6 +144,7 @@ struct OddFile {
     int status;
     const char* text;  // shown by the run
 };
+void PrintTo(const OddFile& c, std::ostream* os) { *os << c.name; }
 
 const char* const no_files = "No configuration files were found.";
 const OddFile odd_files[] = {
@@ -215,6 +216,7 @@ struct FloppyOnC {
     const char* name;
     enum Kind { ConfigSys, NewFileInC, HardLink, LinkToFileOfC, LinkOnCToFloppy, DriveCItself, DotDot } kind;
 };
+void PrintTo(const FloppyOnC& c, std::ostream* os) { *os << c.name; }
 
 const FloppyOnC floppies_on_c[] = {
     {"config_sys", FloppyOnC::ConfigSys},
@@ -269,6 +271,7 @@ struct ControlName {
     std::string entry;  // the 11 bytes of the 8.3 name field
     std::string shown;  // as listed
 };
+void PrintTo(const ControlName& c, std::ostream* os) { *os << c.name; }
 
 const ControlName control_names[] = {
     {"terminal_title", std::string("\x1b]0;PWN\x07") + "TXT", "?]0;PWN?.TXT"},
@@ -302,6 +305,7 @@ struct ControlArg {
     const char* name;
     std::string arg;
 };
+void PrintTo(const ControlArg& c, std::ostream* os) { *os << c.name; }
 
 const ControlArg control_args[] = {
     {"line_feed", "-DC:\\GAMES\nDELTREE /Y C:\\"},
@@ -368,6 +372,7 @@ struct HeldDrive {
     bool floppy;  // else drive C:
     bool record_lock;  // an open-file-description lock, else flock
 };
+void PrintTo(const HeldDrive& c, std::ostream* os) { *os << c.name; }
 
 const HeldDrive held_drives[] = {
     {"folder_by_flock", false, false},
@@ -412,6 +417,7 @@ struct BadDriveC {
     enum Kind { Missing, Fifo, Socket } kind;
     std::string shown_leaf;
 };
+void PrintTo(const BadDriveC& c, std::ostream* os) { *os << c.name; }
 
 const BadDriveC bad_drive_cs[] = {
     {"missing", "nowhere", BadDriveC::Missing, "nowhere"},

@@ -25,6 +25,7 @@ struct LineCase {
     const char* name;
     std::string before, after;  // C:\BOOTDISK.BAT as on disk
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string p127 = "PATH C:\\DOS;C:\\WINDOWS;" + std::string(127 - 23, 'X');  // exactly 127 characters
 const std::string long_a = std::string(200, 'A') + " /X";
@@ -61,6 +62,7 @@ struct TempCase {
     const char* name;
     std::vector<std::string> users_files;
 };
+void PrintTo(const TempCase& c, std::ostream* os) { *os << c.name; }
 
 const TempCase temp_cases[] = {
     {"same_name", {"BOOTDISK.$$$"}},

@@ -51,12 +51,15 @@ bool inside(const fs::path& p, const fs::path& dir) {
 
 // Whether anything on the folder drive is the file st names (hard links
 // and links that lead out of the folder included).
-bool folder_holds(const fs::path& root, const struct stat& st) {
+// Folders on other file systems mounted inside are not walked.
+bool folder_holds(const fs::path& root, dev_t root_dev, const struct stat& st) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
         struct stat e {};
-        if (::stat(it->path().c_str(), &e) == 0 && e.st_dev == st.st_dev && e.st_ino == st.st_ino) return true;
+        if (::stat(it->path().c_str(), &e) != 0) continue;
+        if (e.st_dev == st.st_dev && e.st_ino == st.st_ino) return true;
+        if (S_ISDIR(e.st_mode) && e.st_dev != root_dev) it.disable_recursion_pending();
     }
     return false;
 }
@@ -103,7 +106,7 @@ void take_drives() {
     struct stat ast {};
     if (::stat(a.path.c_str(), &ast) == 0) {
         if (ast.st_dev == cst.st_dev && ast.st_ino == cst.st_ino) refuse(a, "the floppy would be " + drive_c);
-        if (c_folder && !S_ISDIR(ast.st_mode) && folder_holds(c.path, ast))
+        if (c_folder && !S_ISDIR(ast.st_mode) && folder_holds(c.path, cst.st_dev, ast))
             refuse(a, "the floppy would be a file of " + drive_c);
     }
 
