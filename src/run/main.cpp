@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     bool d_flag = false;
     bool second_pass = false;
 
-    // 1. The program's own path.
-    dos::strlcpy(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
+    // 1. The program's own path, only ever shown: as a name from a disk.
+    dos::strshow(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
 
     // 2. -D<drive><directory>: the floppy ends by changing to the game.
     if (argc > 1 && has_control_byte(argv[1])) {

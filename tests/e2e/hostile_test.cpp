@@ -301,6 +301,17 @@ TEST_P(ControlNames, AreListedWithStandIns) {
 INSTANTIATE_TEST_SUITE_P(Hostile, ControlNames, ::testing::ValuesIn(control_names),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Hostile, ProgramPathIsShownWithStandIns) {
+    stale_floppy();
+    r.env = {"COMSPEC=/bin/false"};
+    r.prefix = {"bash", "-c", "exec -a \"$0\" \"$@\"", "/tmp/qb\x1b]0;PWN\x07"};
+    r.input = "y\ny\n \n\nn\n ";
+    auto res = launch(r);
+    EXPECT_EQ(res.status, 1) << res.out;
+    EXPECT_NE(res.out.find("/tmp/qb?]0;PWN? was unable to properly make a boot disk!"), std::string::npos) << res.out;
+    EXPECT_FALSE(has_control_byte(res.out)) << res.out;
+}
+
 struct ControlArg {
     const char* name;
     std::string arg;
