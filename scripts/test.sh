@@ -12,10 +12,10 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # Warnings that only the optimiser or the other compiler raises: a Release
-# build with GCC (and the quick tests of the options), a Debug build with Clang.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=ON
+# build with GCC (and its quick end-to-end tests), a Debug build with Clang.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_DOS16=OFF -DQB_TESTS=ON
 cmake --build build-release -j"$jobs"
-ctest --test-dir build-release --output-on-failure -j"$jobs" -R '^(man_page|Options\.)'
+ctest --test-dir build-release --output-on-failure -j"$jobs" -R '^(man_page|Options\.|Flow\.|Floppy\.)'
 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQB_TESTS=ON
 cmake --build build-clang -j"$jobs"
 
