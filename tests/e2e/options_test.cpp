@@ -129,6 +129,24 @@ TEST_F(Options, UnknownDoubleDashOptionIsRefused) {
     }
 }
 
+// The options need no drives: they are answered before drive C: or A: is
+// looked at, so a machine that cannot run still gets its help.
+TEST_F(Options, AnsweredWithoutUsableDrives) {
+    std::string missing = c / "no-such-folder";
+    testutil::write_file(c / "file-not-folder", "x");
+    for (const std::string& drive_c : {missing, c / "file-not-folder"}) {
+        SCOPED_TRACE(drive_c);
+        EXPECT_EQ(run_split(drive_c, floppy, {"--help"}, "").status, 0);
+        auto v = run_split(drive_c, floppy, {"--version"}, "");
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out, "quillboot " QB_VERSION "\n");
+        auto bad = run_split(drive_c, floppy, {"--bogus"}, "");
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_TRUE(bad.err.starts_with("quillboot: unknown option '--bogus'")) << bad.err;
+        EXPECT_FALSE(testutil::exists(missing));
+    }
+}
+
 // Output that cannot be written is a failure, not a silent success.
 TEST_F(Options, HelpIntoFullOutputFails) {
     for (const char* option : {"--help", "--version"}) {
