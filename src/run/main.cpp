@@ -5,6 +5,7 @@
 #include "detect/detect.h"
 #include "platform/critical.h"
 #include "platform/dos.h"
+#include "platform/options.h"
 #include "run/floppy.h"
 #include "run/messages.h"
 #include "run/screens.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     char buffer[128];
     bool d_flag = false;
     bool second_pass = false;
+
+    answer_program_options(argc, argv);  // --help, --version: before anything else
 
     // 1. The program's own path, only ever shown: as a name from a disk.
     dos::strshow(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
