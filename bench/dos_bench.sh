@@ -75,10 +75,14 @@ machine() {  # machine DIR PASSES
 if [ "${1:-}" = --machine ]; then machine "$2" "$3"; exit 0; fi
 qboot=${QBOOT:-}
 if [ -z "$qboot" ]; then
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF > /dev/null
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF -DQB_STATIC=ON > /dev/null
   cmake --build build-bench -j"$(nproc)" --target qboot_com
   qboot=build-bench/QBOOT.COM
 fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1
+nasm -f bin -o "$work/TICKS.COM" bench/ticks.asm
 
 # time_passes PASSES: emulated seconds per run.
 time_passes() {
