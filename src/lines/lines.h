@@ -31,6 +31,9 @@ inline bool no_extra(const char*) { return true; }
 // before the stream is closed. A file the memory cannot hold stays read
 // from the disk; false then.
 bool hold_scan_file(dos::FILE* stream);
+// The most a file takes held: well inside the DOS program's heap there; on
+// the host, enough for files of a few hundred thousand lines.
+constexpr std::size_t MAX_HELD_BYTES = sizeof(std::size_t) > 2 ? 0x800000ul : 0x3000ul;
 void forget_scan_files();
 
 // The upper-cased pieces of a stream from its start, one at a time: held
@@ -49,7 +52,7 @@ private:
     dos::FILE* stream_;
     const char* held_ = nullptr;
     const std::uint32_t* mask_ = nullptr;
-    std::uint16_t left_ = 0;
+    std::size_t left_ = 0;
     std::uint32_t want_[2] = {0, 0};
 };
 

@@ -12,11 +12,9 @@ struct Held {
     dos::FILE* stream;
     std::uint32_t* masks;  // the start of the memory; the text follows
     const char* text;
-    std::uint16_t pieces;
+    std::size_t pieces;
 };
 constexpr int MAX_HELD = 2;
-// A bound well inside the DOS program's heap; a bigger file is reread.
-constexpr std::size_t MAX_HELD_BYTES = 0x3000;
 constexpr std::size_t MASK_BYTES = 2 * sizeof(std::uint32_t);
 Held held[MAX_HELD];
 
@@ -37,7 +35,7 @@ void add_to_mask(std::uint32_t* mask, const char* text) {
 
 // The bytes the pieces of the stream take held, or 0 when they are too many
 // or the file cannot be read. Counts the pieces too.
-std::size_t held_size(dos::FILE* stream, std::uint16_t& pieces) {
+std::size_t held_size(dos::FILE* stream, std::size_t& pieces) {
     char line[LINE_SIZE];
     std::size_t bytes = 0;
     pieces = 0;
@@ -105,7 +103,7 @@ bool hold_scan_file(dos::FILE* stream) {
     for (Held& h : held)
         if (!h.masks) slot = &h;
     if (!slot) return false;
-    std::uint16_t pieces;
+    std::size_t pieces;
     std::size_t bytes = held_size(stream, pieces);
     auto* masks = bytes ? static_cast<std::uint32_t*>(dos::malloc(bytes)) : nullptr;
     if (!masks) {
@@ -117,7 +115,7 @@ bool hold_scan_file(dos::FILE* stream) {
     std::size_t room = bytes - pieces * MASK_BYTES;
     char line[LINE_SIZE];
     std::size_t used = 0;
-    std::uint16_t n = 0;
+    std::size_t n = 0;
     dos::rewind(stream);
     while (n < pieces && dos::fgets(line, LINE_SIZE, stream)) {
         std::size_t len = dos::strlen(line);
