@@ -50,10 +50,9 @@ public:
 
 private:
     dos::FILE* stream_;
-    const char* held_ = nullptr;
-    const std::uint32_t* mask_ = nullptr;
+    const char* held_ = nullptr;  // the next record of a held file
     std::size_t left_ = 0;
-    std::uint32_t want_[2] = {0, 0};
+    std::uint16_t want_[4] = {0, 0, 0, 0};
 };
 
 // First-match scan. The stop flag is looked at only after a read, so a

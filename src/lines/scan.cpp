@@ -5,47 +5,58 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The two scanned files of a pass: for each piece a mask of the characters
-// in it (two words), then each piece as its length (one byte: at most
-// 127), its text and a zero.
+// The two scanned files of a pass, each in one block of memory: for every
+// piece a record of a mask of the characters in it (four words), its length
+// (one byte: at most 127), its text and a zero, padded to an even size.
 struct Held {
     dos::FILE* stream;
-    std::uint32_t* masks;  // the start of the memory; the text follows
-    const char* text;
+    char* memory;
     std::size_t pieces;
 };
 constexpr int MAX_HELD = 2;
-constexpr std::size_t MASK_BYTES = 2 * sizeof(std::uint32_t);
+constexpr std::size_t MASK_WORDS = 4;
+constexpr std::size_t MASK_BYTES = MASK_WORDS * sizeof(std::uint16_t);
 Held held[MAX_HELD];
 
 const Held* find_held(dos::FILE* stream) {
     for (const Held& h : held)
-        if (h.masks && h.stream == stream) return &h;
+        if (h.memory && h.stream == stream) return &h;
     return nullptr;
 }
 
 // Character c sets bit c & 63: a keyword character's bit is set in every
 // line that holds the character.
-void add_to_mask(std::uint32_t* mask, const char* text) {
+void add_to_mask(std::uint16_t* mask, const char* text) {
     for (; *text; ++text) {
         unsigned bit = static_cast<unsigned char>(*text) & 63u;
-        mask[bit >> 5] |= std::uint32_t{1} << (bit & 31u);
+        mask[bit >> 4] |= static_cast<std::uint16_t>(1u << (bit & 15u));
     }
 }
 
-// The bytes the pieces of the stream take held, or 0 when they are too many
-// or the file cannot be read. Counts the pieces too.
-std::size_t held_size(dos::FILE* stream, std::size_t& pieces) {
+std::size_t record_size(std::size_t len) { return MASK_BYTES + ((len + 3) & ~std::size_t{1}); }
+
+// Reads the stream's pieces from its start: counts them and the bytes they
+// take held (memory null), or stores them upper-cased in memory. False when
+// the file cannot be read or the pieces take more than room bytes.
+bool read_pieces(dos::FILE* stream, char* memory, std::size_t room, std::size_t& used, std::size_t& pieces) {
     char line[LINE_SIZE];
-    std::size_t bytes = 0;
-    pieces = 0;
+    used = pieces = 0;
     dos::rewind(stream);
     while (dos::fgets(line, LINE_SIZE, stream)) {
-        bytes += MASK_BYTES + dos::strlen(line) + 2;
-        if (bytes > MAX_HELD_BYTES) return 0;
+        std::size_t len = dos::strlen(line);
+        std::size_t size = record_size(len);
+        if (size > room - used) return false;
+        if (memory) {
+            auto* mask = reinterpret_cast<std::uint16_t*>(memory + used);
+            for (std::size_t i = 0; i < MASK_WORDS; ++i) mask[i] = 0;
+            add_to_mask(mask, dos::strupr(line));
+            memory[used + MASK_BYTES] = static_cast<char>(len);
+            dos::strlcpy(memory + used + MASK_BYTES + 1, line, len + 1);
+        }
+        used += size;
         ++pieces;
     }
-    return dos::ferror(stream) ? 0 : bytes + 1;
+    return !dos::ferror(stream);
 }
 
 }  // namespace
@@ -101,54 +112,32 @@ bool hold_scan_file(dos::FILE* stream) {
     if (!stream || find_held(stream)) return stream != nullptr;
     Held* slot = nullptr;
     for (Held& h : held)
-        if (!h.masks) slot = &h;
-    if (!slot) return false;
-    std::size_t pieces;
-    std::size_t bytes = held_size(stream, pieces);
-    auto* masks = bytes ? static_cast<std::uint32_t*>(dos::malloc(bytes)) : nullptr;
-    if (!masks) {
-        dos::rewind(stream);
-        return false;
-    }
-    // Read again into the memory; the same pieces, or nothing is held.
-    char* text = reinterpret_cast<char*>(masks + 2 * pieces);
-    std::size_t room = bytes - pieces * MASK_BYTES;
-    char line[LINE_SIZE];
-    std::size_t used = 0;
-    std::size_t n = 0;
-    dos::rewind(stream);
-    while (n < pieces && dos::fgets(line, LINE_SIZE, stream)) {
-        std::size_t len = dos::strlen(line);
-        if (used + len + 2 >= room) break;
-        dos::strupr(line);
-        masks[2 * n] = masks[2 * n + 1] = 0;
-        add_to_mask(masks + 2 * n, line);
-        text[used] = static_cast<char>(len);
-        dos::strlcpy(text + used + 1, line, len + 1);
-        used += len + 2;
-        ++n;
-    }
-    bool same = n == pieces && used + 1 == room && !dos::ferror(stream) && !dos::fgets(line, LINE_SIZE, stream);
+        if (!h.memory) slot = &h;
+    std::size_t bytes, pieces, stored, again;
+    char* memory = nullptr;
+    if (slot && read_pieces(stream, nullptr, MAX_HELD_BYTES, bytes, pieces))
+        memory = static_cast<char*>(dos::malloc(bytes ? bytes : 1));
+    // Read again into the memory: the same pieces, or nothing is held.
+    bool same = memory && read_pieces(stream, memory, bytes, stored, again) && stored == bytes && again == pieces;
     dos::rewind(stream);
     if (!same) {
-        dos::free(masks);
+        dos::free(memory);
         return false;
     }
-    *slot = Held{stream, masks, text, pieces};
+    *slot = Held{stream, memory, pieces};
     return true;
 }
 
 void forget_scan_files() {
     for (Held& h : held) {
-        dos::free(h.masks);
+        dos::free(h.memory);
         h = Held{};
     }
 }
 
 ScanLines::ScanLines(dos::FILE* stream, const char* keyword) : stream_(stream) {
     if (const Held* h = find_held(stream)) {
-        held_ = h->text;
-        mask_ = h->masks;
+        held_ = h->memory;
         left_ = h->pieces;
         add_to_mask(want_, keyword);
     } else {
@@ -163,11 +152,12 @@ const char* ScanLines::next(char* buf) {
     }
     while (left_) {
         --left_;
-        const char* piece = held_ + 1;
-        held_ += static_cast<unsigned char>(held_[0]) + 2;  // length, text, zero
-        const std::uint32_t* mask = mask_;
-        mask_ += 2;
-        if ((mask[0] & want_[0]) == want_[0] && (mask[1] & want_[1]) == want_[1]) return piece;
+        const auto* mask = reinterpret_cast<const std::uint16_t*>(held_);
+        const char* piece = held_ + MASK_BYTES + 1;
+        held_ += record_size(static_cast<unsigned char>(held_[MASK_BYTES]));
+        if ((mask[0] & want_[0]) == want_[0] && (mask[1] & want_[1]) == want_[1] &&
+            (mask[2] & want_[2]) == want_[2] && (mask[3] & want_[3]) == want_[3])
+            return piece;
     }
     return nullptr;
 }
