@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks: the line scans (Google Benchmark), and a whole quillboot run to
 # a finished floppy image timed beside what the same floppy takes with
-# mkfs.fat -C and two mcopy runs on this machine, with the ratio.
+# mkfs.fat -C and two mcopy runs on this machine, in interleaved pairs, with
+# the median ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
