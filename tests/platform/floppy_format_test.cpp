@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/fat/floppy.h"
+#include "platform/host/floppy.h"
 #include "platform/fat/format.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"

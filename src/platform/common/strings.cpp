@@ -87,6 +87,15 @@ std::size_t strlcat(char* dst, const char* src, std::size_t size) {
     return used + strlcpy(dst + used, src, size - used);
 }
 
+std::size_t strshow(char* dst, const char* src, std::size_t size) {
+    std::size_t len = strlcpy(dst, src, size);
+    for (char* p = dst; size && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) *p = '?';  // no name may steer the terminal
+    }
+    return len;
+}
+
 namespace {
 
 struct Sink {

@@ -96,10 +96,11 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     // Sector 0 first loses its old parameters, and gets the new ones last.
     uint8_t blank[SECTOR_SIZE] = {};
     if (int r = dev.write(0, 1, blank)) return r;
-    // The data area is cleared too, so no old file shows through the new
-    // volume, unless the medium already reads as zeros there (a file just
-    // made or extended): then writing it would only cost time. DOS's FORMAT
-    // leaves no old data readable in the data area either.
+    // The data area is cleared too, as formatting every track of a real
+    // floppy clears it, so no file of an old volume shows through the free
+    // clusters of the new one; unless the medium already reads as zeros
+    // there (an image file just made or extended): then it would only cost
+    // time.
     const uint32_t per_track = bpb.sectors_per_track, tracks = bpb.total_sectors / per_track;
     std::vector<uint8_t> track(std::size_t(per_track) * SECTOR_SIZE);
     for (uint32_t t = 0; t < tracks; ++t) {

@@ -7,40 +7,85 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_types.h"
+
 namespace host {
 
-// Result of a drive operation: 0, a DOS error code (2 file not found,
-// 3 path not found, 5 access denied, ...), or a critical error that goes to
-// the installed handler: critical(code) with the DOS critical-error code,
-// or DEVICE_ERROR for a failure that is not a disk input/output error.
-constexpr int CRITICAL = 0x100;
-constexpr int critical(int code) { return CRITICAL | code; }
-constexpr int DEVICE_ERROR = 0x200;
-constexpr bool is_critical(int r) { return r >= CRITICAL; }
+using dosfs::CRITICAL;
+using dosfs::critical;
+using dosfs::DEVICE_ERROR;
+using dosfs::is_critical;
+using dosfs::E_NOT_FOUND;
+using dosfs::E_PATH_NOT_FOUND;
+using dosfs::E_ACCESS;
+using dosfs::E_NO_MORE;
+using dosfs::C_WRITE_PROTECT;
+using dosfs::C_NOT_READY;
+using dosfs::C_CRC;
+using dosfs::C_SEEK;
+using dosfs::C_UNKNOWN_MEDIA;
+using dosfs::C_SECTOR_NOT_FOUND;
+using dosfs::C_WRITE_FAULT;
+using dosfs::C_READ_FAULT;
+using dosfs::C_GENERAL;
+using dosfs::A_RDONLY;
+using dosfs::A_HIDDEN;
+using dosfs::A_SYSTEM;
+using dosfs::A_LABEL;
+using dosfs::A_DIR;
+using dosfs::A_ARCH;
+using dosfs::DirEntry;
+using dosfs::DosPath;
 
-// DOS error codes used by the drives.
-constexpr int E_NOT_FOUND = 2, E_PATH_NOT_FOUND = 3, E_ACCESS = 5, E_NO_MORE = 18;
-// DOS critical-error codes.
-constexpr int C_WRITE_PROTECT = 0, C_NOT_READY = 2, C_CRC = 4, C_SEEK = 6, C_UNKNOWN_MEDIA = 7,
-              C_SECTOR_NOT_FOUND = 8, C_WRITE_FAULT = 10, C_READ_FAULT = 11, C_GENERAL = 12;
-
-// DOS file attributes.
-constexpr unsigned A_RDONLY = 0x01, A_HIDDEN = 0x02, A_SYSTEM = 0x04, A_LABEL = 0x08, A_DIR = 0x10, A_ARCH = 0x20;
-
-struct DirEntry {
-    std::string name;  // 8.3 upper case with the dot ("IO.SYS", "GAMES")
-    unsigned attributes = 0;
-    unsigned long size = 0;
+// A file opened for reading a piece at a time, so that no file's size
+// decides how much memory a read takes.
+class Reader {
+public:
+    virtual ~Reader() = default;
+    // Up to n bytes into buf: the number read (0 at the end), or a
+    // negative drive result (-r) on a failure.
+    virtual long read(char* buf, std::size_t n) = 0;
+    virtual int rewind() = 0;  // back to the start: 0 or a drive result
 };
 
-// Paths given to a drive are absolute within it and already normalised:
-// components without "." or "..", e.g. {"DOS", "MOUSE.COM"}; {} is the root.
-using DosPath = std::vector<std::string>;
+// A Reader over a file read whole (for drives without a streamed read).
+class WholeFileReader : public Reader {
+public:
+    explicit WholeFileReader(std::string data) : data_(std::move(data)) {}
+    long read(char* buf, std::size_t n) override {
+        std::size_t k = data_.size() - pos_ < n ? data_.size() - pos_ : n;
+        data_.copy(buf, k, pos_);
+        pos_ += k;
+        return static_cast<long>(k);
+    }
+    int rewind() override { return pos_ = 0, 0; }
+
+private:
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// DOS error code of a create that finds the name taken.
+constexpr int E_EXISTS = 80;
 
 class Drive {
 public:
     virtual ~Drive() = default;
     virtual int read_file(const DosPath& path, std::string& data) = 0;
+    // Opens a file to be read piece by piece.
+    virtual int open_file(const DosPath& path, std::unique_ptr<Reader>& reader) {
+        std::string data;
+        if (int r = read_file(path, data)) return r;
+        reader = std::make_unique<WholeFileReader>(std::move(data));
+        return 0;
+    }
+    // Creates an empty file under a name nothing on the drive has yet;
+    // E_EXISTS when the name is taken.
+    virtual int create_new_file(const DosPath& path) {
+        unsigned attributes = 0;
+        if (get_attributes(path, attributes) == 0) return E_EXISTS;
+        return write_file(path, std::string());
+    }
     // Creates the file or replaces its contents.
     virtual int write_file(const DosPath& path, const std::string& data) = 0;
     virtual int remove_file(const DosPath& path) = 0;

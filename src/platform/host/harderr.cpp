@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/lock.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int access(char letter, const std::function<int()>& op) {
         case dos::HARDERR_RETRY: continue;
         case dos::HARDERR_ABORT:
             console_restore();
+            release_drive_locks();
             ::_exit(1);  // DOS ends the program at once
         case dos::HARDERR_IGNORE:
         case dos::HARDERR_FAIL:
