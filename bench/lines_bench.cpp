@@ -153,7 +153,7 @@ void BM_DetectorPass(benchmark::State& state) { detector_pass(state, false); }
 void BM_DetectorPassHeld(benchmark::State& state) { detector_pass(state, true); }
 
 BENCHMARK(BM_DetectorPass)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectorPassHeld)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectorPassHeld)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

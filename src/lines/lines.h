@@ -32,8 +32,9 @@ inline bool no_extra(const char*) { return true; }
 // from the disk; false then.
 bool hold_scan_file(dos::FILE* stream);
 // The most a file takes held: well inside the DOS program's heap there; on
-// the host, enough for files of a few hundred thousand lines.
-constexpr std::size_t MAX_HELD_BYTES = sizeof(std::size_t) > 2 ? 0x800000ul : 0x3000ul;
+// the host 1 MB (some 25,000 lines), so that a huge file costs the run no
+// more memory than a small one: it is reread instead.
+constexpr std::size_t MAX_HELD_BYTES = sizeof(std::size_t) > 2 ? 0x100000ul : 0x3000ul;
 void forget_scan_files();
 
 // The upper-cased pieces of a stream from its start, one at a time: held
