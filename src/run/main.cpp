@@ -3,6 +3,7 @@
 #include <array>
 
 #include "detect/detect.h"
+#include "lines/lines.h"
 #include "platform/critical.h"
 #include "platform/dos.h"
 #include "platform/options.h"
@@ -133,6 +134,11 @@ int main(int argc, char** argv) {
     oldautoexec = dos::fopen(orig_auto, "rt");
     bool run_pass = oldconfig && oldautoexec;
     if (run_pass) foundorgfiles = 1;
+    // Every detector scans both files again: held in memory when they fit.
+    if (run_pass) {
+        hold_scan_file(oldconfig);
+        hold_scan_file(oldautoexec);
+    }
 
     for (;;) {
         if (run_pass) {
@@ -153,11 +159,14 @@ int main(int argc, char** argv) {
         // 13. Pass end.
         if (scancount == 0) {
             scancount = 1;
+            forget_scan_files();
             dos::fclose(oldconfig);
             dos::fclose(oldautoexec);
             oldconfig = dos::fopen(japanese_config2, "rt");
             oldautoexec = dos::fopen(japanese_auto2, "rt");
             if (oldconfig && oldautoexec) {
+                hold_scan_file(oldconfig);
+                hold_scan_file(oldautoexec);
                 second_pass = true;
                 dos::printf("Scanning old DOS configuration files in Windows95...\n");
                 dos::printf("\n");
@@ -172,6 +181,7 @@ int main(int argc, char** argv) {
     }
 
     // 14.
+    forget_scan_files();
     dos::fclose(oldconfig);
     dos::fclose(oldautoexec);
     oldconfig = oldautoexec = nullptr;
