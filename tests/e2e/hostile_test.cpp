@@ -425,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, HeldDrives, ::testing::ValuesIn(held_drives),
 struct BadDriveC {
     const char* name;
     std::string leaf;  // under a temporary folder
-    enum Kind { Missing, Fifo, Socket } kind;
+    enum Kind { Missing, Fifo, Socket, Unset } kind;
     std::string shown_leaf;
 };
 void PrintTo(const BadDriveC& c, std::ostream* os) { *os << c.name; }
@@ -435,6 +435,7 @@ const BadDriveC bad_drive_cs[] = {
     {"missing_with_escape", "no\x1b[2Jwhere", BadDriveC::Missing, "no?[2Jwhere"},
     {"fifo", "pipe", BadDriveC::Fifo, "pipe"},
     {"socket", "sock", BadDriveC::Socket, "sock"},
+    {"unset", "", BadDriveC::Unset, ""},
 };
 
 class BadDriveCs : public Hostile, public ::testing::WithParamInterface<BadDriveC> {};
@@ -443,7 +444,7 @@ TEST_P(BadDriveCs, AreNamedOnStandardError) {
     e2e::make_used_floppy(img);
     std::string before = testutil::read_file(img);
     const BadDriveC& p = GetParam();
-    r.drive_c = a / p.leaf;
+    r.drive_c = p.kind == BadDriveC::Unset ? std::string() : a / p.leaf;
     int sock = -1;
     if (p.kind == BadDriveC::Fifo) {
         ASSERT_EQ(::mkfifo(r.drive_c.c_str(), 0644), 0);
@@ -461,7 +462,8 @@ TEST_P(BadDriveCs, AreNamedOnStandardError) {
     if (sock >= 0) ::close(sock);
     EXPECT_EQ(res.status, 2) << res.out;
     EXPECT_EQ(res.out, "");
-    EXPECT_TRUE(res.err.starts_with("quillboot: QUILLBOOT_DRIVE_C=" + a.path() + "/" + p.shown_leaf + ": ")) << res.err;
+    std::string shown = p.kind == BadDriveC::Unset ? "" : a.path() + "/" + p.shown_leaf;
+    EXPECT_TRUE(res.err.starts_with("quillboot: QUILLBOOT_DRIVE_C=" + shown + ": ")) << res.err;
     EXPECT_EQ(res.err.find('\n'), res.err.size() - 1) << res.err;
     EXPECT_FALSE(has_control_byte(res.err));
     EXPECT_EQ(testutil::read_file(img), before);

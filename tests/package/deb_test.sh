@@ -15,12 +15,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$("$build/quillboot" --version | cut -d' ' -f2)" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = otherosfs ] || fail "Section: $(field Section)"
-field Maintainer | grep -q '^[^<]* <[^>]*@[^>]*>$' || fail "Maintainer: $(field Maintainer)"
-field Description | head -1 | grep -q 'boot floppy' || fail "Description: $(field Description)"
+grep -q '^[^<]* <[^>]*@[^>]*>$' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
+description=$(field Description)
+# Here-strings, not pipes: a reader that stops early would make the writer
+# fail under pipefail.
+grep -q 'boot floppy' <<<"${description%%$'\n'*}" || fail "Description: $(field Description)"
 # Computed from the binary: the C and C++ run-time libraries with versions.
 depends=$(field Depends)
 for lib in libc6 libstdc++6 libgcc-s1; do
-  echo "$depends" | grep -q "$lib (>= " || fail "Depends lacks $lib: $depends"
+  grep -q "$lib (>= " <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
 # Tags of severity error or warning fail the test; info and pedantic tags do not.
@@ -33,10 +36,11 @@ contents=$(cd "$root" && find . -type f | sort)
 for f in usr/bin/quillboot usr/share/man/man1/quillboot.1.gz usr/share/doc/quillboot/copyright \
          usr/share/doc/quillboot/changelog.gz usr/share/doc/quillboot/README.md \
          usr/share/doc/quillboot/examples/demo-c/AUTOEXEC.BAT; do
-  echo "$contents" | grep -qx "./$f" || fail "not in the package: $f"
+  grep -qx "./$f" <<<"$contents" || fail "not in the package: $f"
 done
 [ ! -e "$build/QBOOT.COM" ] || [ -f "$root/usr/share/quillboot/QBOOT.COM" ] || fail "QBOOT.COM not packaged"
 zcat "$root/usr/share/man/man1/quillboot.1.gz" | groff -man -ww -z 2>&1 | grep . && fail "packaged manual warns"
-"$root/usr/bin/quillboot" --help | head -1 | grep -q '^Usage: quillboot' || fail "packaged --help"
+help=$("$root/usr/bin/quillboot" --help)
+grep -q '^Usage: quillboot' <<<"${help%%$'\n'*}" || fail "packaged --help"
 demo_run "$root/usr/bin/quillboot" "$root/usr/share/doc/quillboot/examples/demo-c" "$tmp/run"
 finish "$(basename "$deb")"

@@ -27,6 +27,6 @@ fi
 diff -r "$(dirname "$0")/../../examples/demo-c" "$root/share/doc/quillboot/examples/demo-c" > /dev/null ||
   fail "the installed demo machine differs from examples/demo-c"
 
-"$root/bin/quillboot" --version | grep -qx 'quillboot [0-9]*\.[0-9]*\.[0-9]*' || fail "installed --version"
+grep -qx 'quillboot [0-9]*\.[0-9]*\.[0-9]*' <<<"$("$root/bin/quillboot" --version)" || fail "installed --version"
 demo_run "$root/bin/quillboot" "$root/share/doc/quillboot/examples/demo-c" "$tmp/run"
 finish "install under DESTDIR$prefix"

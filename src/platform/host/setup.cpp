@@ -81,8 +81,11 @@ namespace dos {
 
 void take_drives() {
     using namespace host;
-    Setting c = setting("QUILLBOOT_DRIVE_C", ".");
+    // C: has no default: the current directory would hold the default
+    // floppy image, and the floppy may never be a file of drive C:.
+    Setting c = setting("QUILLBOOT_DRIVE_C", "");
     Setting a = setting("QUILLBOOT_DRIVE_A", "floppy.img");
+    if (c.path.empty()) refuse(c, "not set; name the folder or disk image that is the PC's drive C:");
 
     struct stat cst {};
     if (::stat(c.path.c_str(), &cst) != 0) {
