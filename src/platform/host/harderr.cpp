@@ -45,7 +45,12 @@ Outcome call_handler(int code, int device) {
 
 namespace dos {
 
-void harderr(HardErrorHandler handler) { installed = handler; }
+// The program installs its handler first thing: the drive map is checked
+// here, before the title screen.
+void harderr(HardErrorHandler handler) {
+    installed = handler;
+    host::check_drive_setup();
+}
 
 [[noreturn]] void hardresume(int answer) {
     if (!leave) exit(1);

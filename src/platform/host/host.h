@@ -20,6 +20,12 @@ void set_drive(char letter, std::unique_ptr<Drive> d);
 void reset_drives();  // back to what the environment says
 
 std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
+// What keeps drive C: from being made ("" when nothing): the whole message
+// line after "quillboot: ". Drive C: is unmapped then.
+const std::string& drive_setup_problem();
+// Ends the program with status 2 and that line on standard error when
+// there is a problem; called before anything is shown.
+void check_drive_setup();
 // A FAT12 floppy: an image file or a block device.
 std::unique_ptr<Drive> make_floppy_drive(const std::string& image_path);
 
