@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the line-engine fuzzer with clang and libFuzzer.
+# Builds the fuzzers (line engine, disk images) with clang and libFuzzer.
 # Usage: fuzz/build.sh [output dir]   (default: build-fuzz in the source tree)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,5 +22,13 @@ $CXX $flags -I"$root/src" -I"$out" -o "$out/lines_fuzz" \
     "$root"/src/lines/*.cpp \
     "$root/src/run/state.cpp" "$root/src/run/messages.cpp" \
     "$root"/src/platform/common/*.cpp "$root/src/platform/critical.cpp" \
-    "$root"/src/platform/host/*.cpp "$root"/src/platform/fat/*.cpp "$boot/boot.cpp"
+    "$root"/src/platform/host/*.cpp "$root"/src/platform/fat/*.cpp "$root"/src/platform/disk/*.cpp "$boot/boot.cpp"
 echo "$out/lines_fuzz"
+
+# Drive C:'s disk images: containers, partitions and the FAT volume on them.
+$CXX $flags -I"$root/src" -I"$out" -o "$out/disk_fuzz" \
+    "$root/fuzz/disk_fuzz.cpp" \
+    "$root/src/run/state.cpp" "$root/src/run/messages.cpp" \
+    "$root"/src/platform/common/*.cpp "$root/src/platform/critical.cpp" \
+    "$root"/src/platform/host/*.cpp "$root"/src/platform/fat/*.cpp "$root"/src/platform/disk/*.cpp "$boot/boot.cpp"
+echo "$out/disk_fuzz"
