@@ -7,7 +7,8 @@
 set -euo pipefail
 bin=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+loop=""
+trap '[ -z "$loop" ] || losetup -d "$loop"; rm -rf "$work"' EXIT
 chmod 755 "$work"
 export MTOOLS_SKIP_CHECK=1
 fail() { echo "FAIL $case: $*"; cat "$work/out.txt"; exit 1; }
@@ -68,3 +69,16 @@ grep -q "write protected" "$work/out.txt" || fail "no write-protect text"
 [ ! -s "$work/err.txt" ] || fail "a set-up message: $(cat "$work/err.txt")"
 [ "$(sha256sum < "$work/ro.img")" = "$sum" ] || fail "the image changed"
 echo "ok: read-only image"
+
+# The same image as a read-only block device, even to root.
+case=read-only-device
+if loop=$(losetup -r -f --show "$work/ro.img" 2>/dev/null); then
+  status=0; run "$loop" 'y\nq' || status=$?
+  losetup -d "$loop"; loop=""
+  [ "$status" = 1 ] || fail "status $status"
+  grep -q "write protected" "$work/out.txt" || fail "no write-protect text"
+  [ "$(sha256sum < "$work/ro.img")" = "$sum" ] || fail "the image changed"
+  echo "ok: read-only block device"
+else
+  echo "skipped: read-only block device (no loop devices here)"
+fi

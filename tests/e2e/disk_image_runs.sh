@@ -8,7 +8,8 @@
 set -euo pipefail
 bin=$1 fats=${2:-"12 16 32"}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+loop=""
+trap '[ -z "$loop" ] || losetup -d "$loop"; rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
 case=setup
 fail() { echo "FAIL $case: $*"; cat "$work/out.txt" 2>/dev/null | tail -20; exit 1; }
@@ -69,7 +70,7 @@ cases=()
 for fat in $fats; do
   cases+=("$fat primary raw" "$fat primary fixed" "$fat primary dynamic")
 done
-cases+=("12 logical raw 5" "12 logical dynamic 5" "12 bare raw" "12 bare fixed")
+cases+=("12 logical raw 5" "12 logical dynamic 5" "12 bare raw" "12 bare fixed" "12 primary block-device")
 for row in "${cases[@]}"; do
   set -- $row
   fat=$1 layout=$2 container=$3 partition=${4:-}
@@ -77,18 +78,24 @@ for row in "${cases[@]}"; do
   make_disk "$fat" "$layout" "$work/disk.raw"
   outside "$work/disk.raw" > "$work/outside.before"
   image="$work/disk.raw"
-  if [ "$container" != raw ]; then
+  if [ "$container" = block-device ]; then
+    if ! loop=$(losetup -f --show "$work/disk.raw" 2>/dev/null); then
+      loop=""; echo "skipped: $case (no loop devices here)"; continue
+    fi
+    image=$loop
+  elif [ "$container" != raw ]; then
     image="$work/disk.vhd"
     rm -f "$image"
     qemu-img convert -f raw -O vpc -o subformat=$container,force_size=on "$work/disk.raw" "$image"
   fi
   env=(); [ -n "$partition" ] && env=(QUILLBOOT_C_PARTITION="$partition")
   status=0; run "$image" "$work/a.img" "${env[@]}" || status=$?
+  [ -z "$loop" ] || { losetup -d "$loop"; loop=""; }
   [ "$status" = 0 ] || fail "status $status"
   floppy_files "$work/a.img" > "$work/got.txt"
   diff "$work/ref.txt" "$work/got.txt" > /dev/null || fail "the floppy differs from the folder's: $(diff "$work/ref.txt" "$work/got.txt" | head)"
   after="$work/disk.raw"
-  if [ "$container" != raw ]; then
+  if [ "$container" = fixed ] || [ "$container" = dynamic ]; then
     after="$work/back.raw"; rm -f "$after"
     qemu-img convert -f vpc -O raw "$image" "$after" || fail "qemu-img cannot convert it back"
   fi

@@ -309,6 +309,27 @@ TEST(VhdDynamic, ReadsWritesAndAllocatesAsTheFormatSays) {
     EXPECT_EQ(ro.disk->write(0, 1, s), host::critical(host::C_WRITE_PROTECT));
 }
 
+TEST(VhdDynamic, ASectorNotInTheBitmapReadsAsZeros) {
+    testutil::TempDir dir;
+    testutil::write_file(dir / "src.raw", testutil::pattern(2 << 20, 5));
+    std::vector<uint8_t> bytes = qemu_dynamic_vhd(dir, 2, dir / "src.raw");
+    uint64_t header_at = disk::be64(bytes.data() + bytes.size() - 512 + 16);
+    uint64_t block_at = uint64_t(be32_at(bytes, disk::be64(bytes.data() + header_at + 16))) * 512;
+    bytes[block_at + 1] &= uint8_t(~0x20);  // sector 10
+    disk::Image image;
+    disk::open_image(std::make_unique<disk::MemoryStore>(bytes), "d.vhd", nullptr, image);
+    ASSERT_TRUE(image.disk);
+    std::vector<uint8_t> got(3 * 512);
+    ASSERT_EQ(image.disk->read(9, 3, got.data()), 0);
+    std::string want = testutil::pattern(2 << 20, 5).substr(9 * 512, 3 * 512);
+    std::memset(want.data() + 512, 0, 512);
+    EXPECT_EQ(std::string(got.begin(), got.end()), want);
+    // Writing the sector marks it present again.
+    ASSERT_EQ(image.disk->write(10, 1, got.data()), 0);
+    auto* store = static_cast<disk::MemoryStore*>(image.store.get());
+    EXPECT_EQ(store->bytes()[block_at + 1] & 0x20, 0x20);
+}
+
 TEST(VhdDynamic, DamagedTablesAndHeadersAreRefused) {
     testutil::TempDir dir;
     const std::vector<uint8_t> good = qemu_dynamic_vhd(dir, 6);
