@@ -16,15 +16,15 @@ namespace {
 // Bounds on the work per input, so a huge but valid volume cannot hang it.
 constexpr std::size_t MAX_DEPTH = 4, MAX_ENTRIES = 64, MAX_FILES = 16;
 
-void walk(fat::FatVolume& volume, host::DosPath& path, std::size_t& files) {
-    std::vector<host::DirEntry> entries;
+void walk(fat::FatVolume& volume, dosfs::DosPath& path, std::size_t& files) {
+    std::vector<dosfs::DirEntry> entries;
     if (volume.list(path, entries) != 0) return;
     std::size_t seen = 0;
-    for (const host::DirEntry& e : entries) {
+    for (const dosfs::DirEntry& e : entries) {
         if (++seen > MAX_ENTRIES) break;
-        if (e.name == "." || e.name == ".." || (e.attributes & host::A_LABEL)) continue;
+        if (e.name == "." || e.name == ".." || (e.attributes & dosfs::A_LABEL)) continue;
         path.push_back(e.name);
-        if (e.attributes & host::A_DIR) {
+        if (e.attributes & dosfs::A_DIR) {
             if (path.size() < MAX_DEPTH) walk(volume, path, files);
         } else if (files++ < MAX_FILES) {
             std::string data;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (disk::open_image(std::move(store), "fuzz.img", pick ? setting : nullptr, image)) return 0;
     fat::FatVolume volume(*image.volume);
     if (volume.mount() != 0) return 0;
-    host::DosPath path;
+    dosfs::DosPath path;
     std::size_t files = 0;
     walk(volume, path, files);
     volume.write_file({"QBFUZZ.TXT"}, "FILES=30\r\n");

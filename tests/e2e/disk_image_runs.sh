@@ -70,7 +70,7 @@ cases=()
 for fat in $fats; do
   cases+=("$fat primary raw" "$fat primary fixed" "$fat primary dynamic")
 done
-cases+=("12 logical raw 5" "12 logical dynamic 5" "12 bare raw" "12 bare fixed" "12 primary block-device")
+cases+=("12 logical raw 5" "32 logical dynamic 5" "16 bare raw" "32 bare fixed" "16 primary block-device")
 for row in "${cases[@]}"; do
   set -- $row
   fat=$1 layout=$2 container=$3 partition=${4:-}

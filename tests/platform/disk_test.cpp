@@ -8,7 +8,7 @@
 #include "platform/disk/devices.h"
 #include "platform/disk/image.h"
 #include "platform/disk/mbr.h"
-#include "platform/host/drive.h"
+#include "platform/dos_types.h"
 #include "testutil.h"
 
 namespace {
@@ -215,7 +215,7 @@ TEST(PartitionWindow, NothingOutsideIsReadOrWritten) {
     std::vector<uint8_t> buf(21 * 512, 0xAB);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lba) + "+" + std::to_string(c.count));
-        int want = c.inside ? 0 : host::critical(host::C_SECTOR_NOT_FOUND);
+        int want = c.inside ? 0 : dosfs::critical(dosfs::C_SECTOR_NOT_FOUND);
         EXPECT_EQ(window.read(c.lba, c.count, buf.data()), want);
         if (c.inside) {
             EXPECT_EQ(0, std::memcmp(buf.data(), before.data() + (10 + c.lba) * 512, c.count * 512));
@@ -301,12 +301,12 @@ TEST(VhdDynamic, ReadsWritesAndAllocatesAsTheFormatSays) {
 
     // Past the end and on a read-only store: refused, nothing written.
     uint8_t s[512] = {};
-    EXPECT_EQ(dev.write(12288, 1, s), host::critical(host::C_SECTOR_NOT_FOUND));
-    EXPECT_EQ(dev.read(12287, 2, all.data()), host::critical(host::C_SECTOR_NOT_FOUND));
+    EXPECT_EQ(dev.write(12288, 1, s), dosfs::critical(dosfs::C_SECTOR_NOT_FOUND));
+    EXPECT_EQ(dev.read(12287, 2, all.data()), dosfs::critical(dosfs::C_SECTOR_NOT_FOUND));
     disk::Image ro;
     disk::open_image(std::make_unique<disk::MemoryStore>(now, false), "d.vhd", nullptr, ro);
     ASSERT_TRUE(ro.disk);
-    EXPECT_EQ(ro.disk->write(0, 1, s), host::critical(host::C_WRITE_PROTECT));
+    EXPECT_EQ(ro.disk->write(0, 1, s), dosfs::critical(dosfs::C_WRITE_PROTECT));
 }
 
 TEST(VhdDynamic, ASectorNotInTheBitmapReadsAsZeros) {

@@ -8,7 +8,7 @@
 
 #include "platform/boot/boot.h"
 #include "platform/dos.h"
-#include "platform/fat/floppy.h"
+#include "platform/host/floppy.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
 #include "testutil.h"

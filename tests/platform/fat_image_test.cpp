@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/fat/floppy.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 #include "testutil.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/fat/boot_sector.h"
 #include "platform/fat/volume.h"
+#include "platform/host/drive.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/critical.h"
 #include "platform/dos.h"
-#include "platform/fat/floppy.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 
 namespace {

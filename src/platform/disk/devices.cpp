@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/drive.h"
+#include "platform/dos_types.h"
 
 namespace disk {
 
 using fat::SECTOR_SIZE;
-using host::critical;
+using dosfs::critical;
 
 namespace {
 
@@ -19,22 +19,22 @@ bool inside(uint32_t lba, uint32_t count, uint32_t sectors) { return uint64_t(lb
 }  // namespace
 
 int RawDevice::read(uint32_t lba, uint32_t count, uint8_t* buf) {
-    if (!inside(lba, count, sectors_)) return critical(host::C_SECTOR_NOT_FOUND);
+    if (!inside(lba, count, sectors_)) return critical(dosfs::C_SECTOR_NOT_FOUND);
     return store_.read(base_ + uint64_t(lba) * SECTOR_SIZE, std::size_t(count) * SECTOR_SIZE, buf);
 }
 
 int RawDevice::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
-    if (!inside(lba, count, sectors_)) return critical(host::C_SECTOR_NOT_FOUND);
+    if (!inside(lba, count, sectors_)) return critical(dosfs::C_SECTOR_NOT_FOUND);
     return store_.write(base_ + uint64_t(lba) * SECTOR_SIZE, std::size_t(count) * SECTOR_SIZE, buf);
 }
 
 int PartitionDevice::read(uint32_t lba, uint32_t count, uint8_t* buf) {
-    if (!inside(lba, count, count_)) return critical(host::C_SECTOR_NOT_FOUND);
+    if (!inside(lba, count, count_)) return critical(dosfs::C_SECTOR_NOT_FOUND);
     return below_.read(start_ + lba, count, buf);
 }
 
 int PartitionDevice::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
-    if (!inside(lba, count, count_)) return critical(host::C_SECTOR_NOT_FOUND);
+    if (!inside(lba, count, count_)) return critical(dosfs::C_SECTOR_NOT_FOUND);
     return below_.write(start_ + lba, count, buf);
 }
 
@@ -117,7 +117,7 @@ int VhdDynamic::bitmap(uint32_t block, std::vector<uint8_t>*& out) {
 }
 
 int VhdDynamic::read(uint32_t lba, uint32_t count, uint8_t* buf) {
-    if (!inside(lba, count, sectors_)) return critical(host::C_SECTOR_NOT_FOUND);
+    if (!inside(lba, count, sectors_)) return critical(dosfs::C_SECTOR_NOT_FOUND);
     while (count > 0) {
         uint32_t block = lba / block_sectors_, within = lba % block_sectors_;
         uint32_t n = std::min(count, block_sectors_ - within);
@@ -143,7 +143,7 @@ int VhdDynamic::read(uint32_t lba, uint32_t count, uint8_t* buf) {
 int VhdDynamic::allocate(uint32_t block) {
     uint64_t at = end_;
     uint64_t new_end = at + uint64_t(bitmap_sectors_ + block_sectors_) * SECTOR_SIZE;
-    if (new_end / SECTOR_SIZE > 0xFFFFFFFFu) return critical(host::C_WRITE_FAULT);
+    if (new_end / SECTOR_SIZE > 0xFFFFFFFFu) return critical(dosfs::C_WRITE_FAULT);
     if (int r = store_.write(new_end, SECTOR_SIZE, footer_)) return r;
     // The space between is a hole of zeros; every sector of the block is
     // marked present, its data being those zeros until written.
@@ -161,8 +161,8 @@ int VhdDynamic::allocate(uint32_t block) {
 }
 
 int VhdDynamic::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
-    if (!inside(lba, count, sectors_)) return critical(host::C_SECTOR_NOT_FOUND);
-    if (!store_.writable()) return critical(host::C_WRITE_PROTECT);
+    if (!inside(lba, count, sectors_)) return critical(dosfs::C_SECTOR_NOT_FOUND);
+    if (!store_.writable()) return critical(dosfs::C_WRITE_PROTECT);
     while (count > 0) {
         uint32_t block = lba / block_sectors_, within = lba % block_sectors_;
         uint32_t n = std::min(count, block_sectors_ - within);

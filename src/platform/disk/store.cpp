@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/drive.h"
+#include "platform/dos_types.h"
 
 namespace disk {
 
-using host::critical;
+using dosfs::critical;
 
 int MemoryStore::read(uint64_t offset, std::size_t len, uint8_t* buf) {
     std::memset(buf, 0, len);
@@ -25,8 +25,8 @@ int MemoryStore::read(uint64_t offset, std::size_t len, uint8_t* buf) {
 }
 
 int MemoryStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
-    if (!writable_) return critical(host::C_WRITE_PROTECT);
-    if (offset > limit_ || len > limit_ - offset) return critical(host::C_WRITE_FAULT);
+    if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
+    if (offset > limit_ || len > limit_ - offset) return critical(dosfs::C_WRITE_FAULT);
     if (offset + len > bytes_.size()) bytes_.resize(std::size_t(offset + len), 0);
     std::memcpy(bytes_.data() + offset, buf, len);
     return 0;
@@ -71,8 +71,8 @@ int FileStore::read(uint64_t offset, std::size_t len, uint8_t* buf) {
         ssize_t n = ::pread(fd_, buf + done, len - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == ENOMEDIUM) return critical(host::C_NOT_READY);
-            return critical(host::C_READ_FAULT);
+            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
+            return critical(dosfs::C_READ_FAULT);
         }
         if (n == 0) break;  // past the end: zeros
         done += std::size_t(n);
@@ -82,15 +82,15 @@ int FileStore::read(uint64_t offset, std::size_t len, uint8_t* buf) {
 }
 
 int FileStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
-    if (!writable_) return critical(host::C_WRITE_PROTECT);
+    if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = ::pwrite(fd_, buf + done, len - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(host::C_WRITE_PROTECT);
-            if (errno == ENOMEDIUM) return critical(host::C_NOT_READY);
-            return critical(host::C_WRITE_FAULT);
+            if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(dosfs::C_WRITE_PROTECT);
+            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
+            return critical(dosfs::C_WRITE_FAULT);
         }
         done += std::size_t(n);
     }
@@ -99,7 +99,7 @@ int FileStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
 }
 
 int FileStore::sync() {
-    if (block_ && writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return critical(host::C_WRITE_FAULT);
+    if (block_ && writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return critical(dosfs::C_WRITE_FAULT);
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // The bytes under a disk image: a host file or block device, or memory
-// (tests, the fuzzer). Results are those of drive.h: 0 or critical(code).
+// (tests, the fuzzer). Results are those of dos_types.h: 0 or critical(code).
 #pragma once
 
 #include <cstddef>

@@ -71,20 +71,54 @@ bool parse_boot_sector(const uint8_t s[512], Bpb& b) {
     b.heads = get16(s + 26);
     b.hidden_sectors = get32(s + 28);
     if (b.total_sectors == 0) b.total_sectors = get32(s + 32);
-    if (b.bytes_per_sector != 512 || !power_of_two(b.sectors_per_cluster) || b.sectors_per_cluster > 64) return false;
-    if (b.reserved_sectors < 1 || b.fat_count < 1 || b.fat_count > 2 || b.root_entries == 0) return false;
-    if (b.media < 0xF0 || b.sectors_per_fat == 0 || b.root_entries % 16 != 0) return false;
-    if (b.total_sectors <= b.data_start() || b.total_sectors > 2 * 5760) return false;
-    uint32_t clusters = b.clusters();
-    if (clusters == 0 || clusters >= 4085) return false;
-    // The FAT must hold an entry for every cluster (1.5 bytes each).
-    if ((clusters + 2) * 3 / 2 > b.sectors_per_fat * 512) return false;
-    if (s[38] == 0x29) {
+    bool fat32_layout = b.sectors_per_fat == 0;
+    if (fat32_layout) {
+        b.sectors_per_fat = get32(s + 36);
+        b.ext_flags = get16(s + 40);
+        if (get16(s + 42) != 0) return false;  // a FAT32 version this code does not know
+        b.root_cluster = get32(s + 44);
+        b.fsinfo_sector = get16(s + 48);
+        b.backup_boot_sector = get16(s + 50);
+    }
+    unsigned bps = b.bytes_per_sector;
+    if (bps < 512 || bps > 4096 || !power_of_two(bps)) return false;
+    if (!power_of_two(b.sectors_per_cluster) || b.sectors_per_cluster > 128) return false;
+    if (b.reserved_sectors < 1 || b.fat_count < 1 || b.fat_count > 16) return false;
+    if (b.media < 0xF0 || b.sectors_per_fat == 0) return false;
+    if (fat32_layout != (b.root_entries == 0)) return false;
+    // The layout in 64 bits: nothing may wrap around.
+    uint64_t fats = uint64_t(b.fat_count) * b.sectors_per_fat;
+    uint64_t root_start = b.reserved_sectors + fats;
+    uint64_t data_start = root_start + (uint64_t(b.root_entries) * 32 + bps - 1) / bps;
+    if (data_start >= b.total_sectors) return false;
+    uint64_t clusters = (b.total_sectors - data_start) / b.sectors_per_cluster;
+    if (clusters == 0) return false;
+    b.fat_bits = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
+    if (b.fat32() != fat32_layout) return false;
+    if (clusters > 0x0FFFFFF5) return false;
+    // The FAT must hold an entry for every cluster (and the two reserved ones).
+    uint64_t fat_bytes = b.fat_bits == 12 ? ((clusters + 2) * 3 + 1) / 2 : (clusters + 2) * (b.fat_bits / 8);
+    if (fat_bytes > uint64_t(b.sectors_per_fat) * bps) return false;
+    if (b.fat32()) {
+        if (b.root_cluster < 2 || b.root_cluster > clusters + 1) return false;
+        if (b.ext_flags & 0x80) {
+            if ((b.ext_flags & 0x0F) >= b.fat_count) return false;
+        }
+        if (b.fsinfo_sector == 0xFFFF || b.fsinfo_sector >= b.reserved_sectors) b.fsinfo_sector = 0;
+        if (b.backup_boot_sector == 0xFFFF || b.backup_boot_sector >= b.reserved_sectors) b.backup_boot_sector = 0;
+    }
+    const uint8_t* ext = s + (b.fat32() ? 64 : 36);
+    if (ext[2] == 0x29) {
         b.extended = true;
-        b.serial = get32(s + 39);
-        b.label.assign(reinterpret_cast<const char*>(s + 43), 11);
+        b.serial = get32(ext + 3);
+        b.label.assign(reinterpret_cast<const char*>(ext + 7), 11);
     }
     return true;
+}
+
+bool fits_device(const Bpb& b, uint64_t device_sectors) {
+    return uint64_t(b.total_sectors) * b.sector_ratio() <= device_sectors &&
+           uint64_t(b.total_sectors) * b.sector_ratio() <= 0xFFFFFFFFull;
 }
 
 void make_boot_sector(const Bpb& b, uint8_t s[512]) {

@@ -1,9 +1,6 @@
 #include "platform/fat/directory.h"
 
 #include <cstring>
-#include <ctime>
-
-#include "platform/host/drive.h"
 
 namespace fat {
 namespace {
@@ -19,9 +16,21 @@ bool allowed(unsigned char c) {
     return !std::strchr("\"*+,./:;<=>?[\\]|", c);
 }
 
+// Stored names are upper case, but a name written by another system may
+// not be: compare as DOS would, case-insensitively.
+bool same_name(const uint8_t* a, const uint8_t* b) {
+    auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
+    for (int i = 0; i < 11; ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
 }  // namespace
 
-void RawEntry::set_first_cluster(uint32_t c) { put16(p + 26, c); }
+void RawEntry::set_first_cluster(uint32_t c) {
+    put16(p + 26, c & 0xFFFF);
+    if (fat32) put16(p + 20, c >> 16);
+}
 
 void RawEntry::set_size(uint32_t size) {
     put16(p + 28, size & 0xFFFF);
@@ -29,22 +38,27 @@ void RawEntry::set_size(uint32_t size) {
 }
 
 void RawEntry::stamp(bool created) {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    int year = t.tm_year + 1900;
+    dosfs::LocalTime t = dosfs::now();
+    int year = t.year;
     if (year < 1980) year = 1980;
     if (year > 2107) year = 2107;
-    unsigned date = unsigned(year - 1980) << 9 | unsigned(t.tm_mon + 1) << 5 | unsigned(t.tm_mday);
-    unsigned time = unsigned(t.tm_hour) << 11 | unsigned(t.tm_min) << 5 | unsigned(t.tm_sec / 2);
+    unsigned date = unsigned(year - 1980) << 9 | unsigned(t.month) << 5 | unsigned(t.day);
+    unsigned time = unsigned(t.hour) << 11 | unsigned(t.minute) << 5 | unsigned(t.second / 2);
     put16(p + 22, time);
     put16(p + 24, date);
     put16(p + 18, date);  // last access
     if (created) {
-        p[13] = uint8_t((t.tm_sec % 2) * 100);
+        // Hundredths past the even second: 0..199.
+        p[13] = uint8_t((t.second % 2) * 100 + (t.hundredths % 100));
         put16(p + 14, time);
         put16(p + 16, date);
     }
+}
+
+uint8_t long_name_checksum(const uint8_t name[11]) {
+    uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name[i]);
+    return sum;
 }
 
 bool to_stored_name(const std::string& component, uint8_t out[11]) {
@@ -71,23 +85,30 @@ std::string from_stored_name(const uint8_t name[11]) {
     return ext.empty() ? base : base + "." + ext;
 }
 
-int Directory::load(SectorDevice& dev, const Bpb& bpb, const FatTable& fat, uint32_t first_cluster) {
+dosfs::Result Directory::load(SectorDevice& dev, const Bpb& bpb, const FatTable& fat, uint32_t first_cluster) {
     first_cluster_ = first_cluster;
+    bytes_per_sector_ = bpb.bytes_per_sector;
+    fat32_ = bpb.fat32();
     lbas_.clear();
-    if (first_cluster == 0) {
+    data_.clear();
+    chain_start_ = first_cluster ? first_cluster : bpb.fat32() ? bpb.root_cluster : 0;
+    if (chain_start_ == 0) {
         for (uint32_t s = 0; s < bpb.root_sectors(); ++s) lbas_.push_back(bpb.root_start() + s);
     } else {
         std::vector<uint32_t> clusters;
-        if (int r = fat.chain(first_cluster, clusters)) return r;
+        uint32_t limit = uint32_t((uint64_t(MAX_DIR_ENTRIES) * ENTRY_SIZE + bpb.cluster_bytes() - 1) / bpb.cluster_bytes());
+        if (dosfs::Result r = fat.chain(chain_start_, clusters, limit)) return r;
         for (uint32_t c : clusters)
             for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(c) + s);
     }
-    data_.assign(lbas_.size() * SECTOR_SIZE, 0);
+    data_.assign(lbas_.size() * bytes_per_sector_, 0);
     // Read runs of consecutive sectors at once.
+    const uint32_t ratio = bpb.sector_ratio();
     for (std::size_t i = 0; i < lbas_.size();) {
         std::size_t j = i + 1;
         while (j < lbas_.size() && lbas_[j] == lbas_[j - 1] + 1) ++j;
-        if (int r = dev.read(lbas_[i], uint32_t(j - i), data_.data() + i * SECTOR_SIZE)) return r;
+        if (dosfs::Result r = dev.read(lbas_[i] * ratio, uint32_t(j - i) * ratio, data_.data() + i * bytes_per_sector_))
+            return r;
         i = j;
     }
     return 0;
@@ -97,8 +118,8 @@ long Directory::find(const uint8_t name[11]) {
     for (std::size_t i = 0; i < count(); ++i) {
         RawEntry e = entry(i);
         if (e.end()) break;
-        if (e.deleted() || e.long_name() || (e.attributes() & host::A_LABEL)) continue;
-        if (std::memcmp(e.p, name, 11) == 0) return long(i);
+        if (e.deleted() || e.long_name() || (e.attributes() & dosfs::A_LABEL)) continue;
+        if (same_name(e.p, name)) return long(i);
     }
     return -1;
 }
@@ -111,14 +132,15 @@ long Directory::free_slot() {
     return -1;
 }
 
-int Directory::write_entry(SectorDevice& dev, std::size_t i) {
-    std::size_t sector = i * ENTRY_SIZE / SECTOR_SIZE;
-    return dev.write(lbas_[sector], 1, data_.data() + sector * SECTOR_SIZE);
+dosfs::Result Directory::write_entry(SectorDevice& dev, std::size_t i) {
+    std::size_t sector = i * ENTRY_SIZE / bytes_per_sector_;
+    uint32_t ratio = bytes_per_sector_ / SECTOR_SIZE;
+    return dev.write(lbas_[sector] * ratio, ratio, data_.data() + sector * bytes_per_sector_);
 }
 
 void Directory::extend(const Bpb& bpb, uint32_t cluster) {
     for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(cluster) + s);
-    data_.resize(lbas_.size() * SECTOR_SIZE, 0);
+    data_.resize(lbas_.size() * bytes_per_sector_, 0);
 }
 
 }  // namespace fat

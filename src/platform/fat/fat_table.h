@@ -1,54 +1,93 @@
-// The file allocation table of a FAT12 volume, held in memory while one
-// operation runs and written back sector by sector to every FAT copy.
+// The file allocation table of a FAT12, FAT16 or FAT32 volume. Only the
+// FAT sectors an operation touches are read (a 32 GB FAT32 volume has a
+// 16 MB FAT); changed sectors are written back to every FAT copy in use.
+// FAT32's FSInfo free count and next-free hint are kept with it.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "platform/dos_types.h"
 #include "platform/fat/boot_sector.h"
 #include "platform/fat/sector_device.h"
 
 namespace fat {
 
-constexpr uint16_t FAT_FREE = 0, FAT_BAD = 0xFF7, FAT_EOC = 0xFFF;
+// Entry values as get() gives them, whatever the FAT's width; set() takes
+// FAT_EOC and FAT_BAD and stores the width's own values.
+constexpr uint32_t FAT_FREE = 0, FAT_BAD = 0x0FFFFFF7, FAT_EOC = 0x0FFFFFFF;
+// The FSInfo value for "not known".
+constexpr uint32_t FSINFO_UNKNOWN = 0xFFFFFFFF;
 
 class FatTable {
 public:
-    // Reads the first FAT copy of the volume `bpb` describes; 0 or the device's result.
-    int load(SectorDevice& dev, const Bpb& bpb);
-    // Starts an empty table for formatting: media byte in entry 0, entry 1 end-of-chain.
+    // Ties the table to the volume `bpb` describes; reads nothing yet but
+    // the FSInfo sector of FAT32. 0 or the device's result.
+    dosfs::Result load(SectorDevice& dev, const Bpb& bpb);
+    // Starts an empty table for formatting: media byte in entry 0, entry 1
+    // end-of-chain, every sector to be written.
     void init(const Bpb& bpb);
 
-    uint16_t get(uint32_t cluster) const;
-    void set(uint32_t cluster, uint16_t value);
+    // The entry of `cluster`, normalised: FAT_FREE, a next cluster, FAT_BAD
+    // or FAT_EOC. A failed read gives FAT_BAD and notes the error.
+    uint32_t get(uint32_t cluster) const;
+    void set(uint32_t cluster, uint32_t value);
     // True for a number that names a data cluster of this volume.
     bool valid(uint32_t cluster) const { return cluster >= 2 && cluster < max_cluster_; }
     uint32_t max_cluster() const { return max_cluster_; }  // one past the last cluster
+    // Free clusters: FAT32's FSInfo count when it is plausible, else counted.
     uint32_t free_clusters() const;
+    // The first read failure since load (0 when none).
+    dosfs::Result error() const { return error_; }
 
-    // The clusters of the chain starting at `first` (none for 0): 0, or
-    // DEVICE_ERROR for a chain that leaves the volume, meets a free or bad
-    // cluster, or loops.
-    int chain(uint32_t first, std::vector<uint32_t>& out) const;
-    // Takes `count` free clusters and links them into a chain (first-fit;
-    // one contiguous run when `contiguous` and there is one; exactly from
+    // The clusters of the chain starting at `first` (none for 0): 0, the
+    // device's result, or DEVICE_ERROR for a chain that leaves the volume,
+    // meets a free or bad cluster, loops, or is longer than `limit`.
+    dosfs::Result chain(uint32_t first, std::vector<uint32_t>& out, uint32_t limit = 0xFFFFFFFF) const;
+    // Takes `count` free clusters and links them into a chain (one
+    // contiguous run when `contiguous` and there is one; exactly from
     // cluster `at` when at != 0). Empty when there is no room.
     std::vector<uint32_t> allocate(uint32_t count, bool contiguous, uint32_t at = 0);
     // Marks every cluster of the chain free.
     void release(const std::vector<uint32_t>& chain);
 
-    // Writes the sectors that differ from what the disk holds to every FAT
-    // copy; 0 or the device's result (what was written stays noted).
-    int flush(SectorDevice& dev);
-    // The table's bytes; assigning them back and flushing undoes changes.
-    const std::vector<uint8_t>& bytes() const { return table_; }
-    void assign(const std::vector<uint8_t>& bytes) { table_ = bytes; }
+    // From here on changes can be undone: undo() puts every FAT sector (and
+    // the free count) back as they were at the checkpoint; flush then
+    // writes them back to the disk too.
+    void checkpoint();
+    void undo();
+
+    // Writes the changed sectors to every FAT copy in use, then FAT32's
+    // FSInfo; 0 or the device's result (what was written stays noted).
+    dosfs::Result flush(SectorDevice& dev);
+    // The whole table's bytes (for formatting a floppy: every sector read).
+    const std::vector<uint8_t>& bytes() const;
 
 private:
+    struct Sector {
+        std::vector<uint8_t> now;
+        std::vector<std::vector<uint8_t>> disk;  // as each FAT copy on the disk holds it
+    };
+    Sector* sector(uint32_t index) const;  // null after a read failure
+    uint8_t byte(std::size_t offset) const;
+    void put_byte(std::size_t offset, uint8_t value);
+    uint32_t raw_get(uint32_t cluster) const;
+    void note_undo(uint32_t index);
+
+    SectorDevice* dev_ = nullptr;
     Bpb bpb_;
-    std::vector<uint8_t> table_;    // as it is now
-    std::vector<std::vector<uint8_t>> copies_;  // as each FAT copy on the disk holds it
+    mutable std::map<uint32_t, Sector> sectors_;
+    mutable dosfs::Result error_ = 0;
+    std::map<uint32_t, std::vector<uint8_t>> undo_;
+    bool undo_on_ = false;
     uint32_t max_cluster_ = 0;
+    // FAT32 FSInfo: what the disk holds and what it should hold.
+    bool fsinfo_ = false;
+    uint32_t free_count_ = FSINFO_UNKNOWN, next_free_ = FSINFO_UNKNOWN;
+    uint32_t disk_free_ = FSINFO_UNKNOWN, disk_next_ = FSINFO_UNKNOWN;
+    uint32_t undo_free_ = FSINFO_UNKNOWN, undo_next_ = FSINFO_UNKNOWN;
+    mutable std::vector<uint8_t> whole_;
 };
 
 }  // namespace fat

@@ -5,15 +5,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/drive.h"
+#include "platform/dos_types.h"
 
 namespace fat {
 
-using host::critical;
+using dosfs::critical;
 
 int MemoryDisk::fire(std::map<uint32_t, Fault>& faults, uint32_t lba, uint32_t count) {
-    for (uint32_t s = lba; s < lba + count; ++s) {
-        auto it = faults.find(s);
+    for (uint64_t s = lba; s < uint64_t(lba) + count; ++s) {
+        auto it = faults.find(uint32_t(s));
         if (it == faults.end()) continue;
         int result = it->second.result;
         if (it->second.once) faults.erase(it);
@@ -24,7 +24,7 @@ int MemoryDisk::fire(std::map<uint32_t, Fault>& faults, uint32_t lba, uint32_t c
 
 int MemoryDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
     if (int r = fire(read_faults_, lba, count)) return r;
-    if (std::size_t(lba + count) > sectors()) return critical(host::C_SECTOR_NOT_FOUND);
+    if (uint64_t(lba) + count > sectors()) return critical(dosfs::C_SECTOR_NOT_FOUND);
     std::memcpy(buf, data_.data() + std::size_t(lba) * SECTOR_SIZE, std::size_t(count) * SECTOR_SIZE);
     return 0;
 }
@@ -32,7 +32,7 @@ int MemoryDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
 int MemoryDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
     if (all_writes_) return all_writes_;
     if (int r = fire(write_faults_, lba, count)) return r;
-    std::size_t end = std::size_t(lba + count) * SECTOR_SIZE;
+    std::size_t end = std::size_t((uint64_t(lba) + count) * SECTOR_SIZE);
     if (end > data_.size()) data_.resize(end, 0);
     std::memcpy(data_.data() + std::size_t(lba) * SECTOR_SIZE, buf, std::size_t(count) * SECTOR_SIZE);
     writes_ += count;
@@ -58,8 +58,8 @@ int FileDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
         ssize_t n = ::pread(fd_, buf + done, want - done, off_t(lba) * SECTOR_SIZE + off_t(done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == ENOMEDIUM) return critical(host::C_NOT_READY);
-            return critical(host::C_READ_FAULT);
+            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
+            return critical(dosfs::C_READ_FAULT);
         }
         if (n == 0) break;  // past the end of a file: zeros
         done += std::size_t(n);
@@ -69,16 +69,16 @@ int FileDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
 }
 
 int FileDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
-    if (!writable_) return critical(host::C_WRITE_PROTECT);
+    if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
     std::size_t want = std::size_t(count) * SECTOR_SIZE;
     std::size_t done = 0;
     while (done < want) {
         ssize_t n = ::pwrite(fd_, buf + done, want - done, off_t(lba) * SECTOR_SIZE + off_t(done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(host::C_WRITE_PROTECT);
-            if (errno == ENOMEDIUM) return critical(host::C_NOT_READY);
-            return critical(host::C_WRITE_FAULT);
+            if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(dosfs::C_WRITE_PROTECT);
+            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
+            return critical(dosfs::C_WRITE_FAULT);
         }
         done += std::size_t(n);
     }
@@ -87,14 +87,14 @@ int FileDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
 }
 
 int FileDisk::resize(uint32_t sectors) {
-    if (!writable_) return critical(host::C_WRITE_PROTECT);
-    if (::ftruncate(fd_, off_t(sectors) * SECTOR_SIZE) != 0) return critical(host::C_WRITE_FAULT);
+    if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
+    if (::ftruncate(fd_, off_t(sectors) * SECTOR_SIZE) != 0) return critical(dosfs::C_WRITE_FAULT);
     sectors_ = sectors;
     return 0;
 }
 
 int FileDisk::sync() {
-    if (writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return critical(host::C_WRITE_FAULT);
+    if (writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return critical(dosfs::C_WRITE_FAULT);
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// The narrow seam between the FAT12 code and the medium: whole 512-byte
-// sectors by number. Results are those of drive.h: 0, or critical(code)
+// The narrow seam between the FAT code and the medium: whole 512-byte
+// sectors by number. Results are those of dos_types.h: 0, or critical(code)
 // for a fault of the medium (not ready, write-protected, read/write fault).
 #pragma once
 

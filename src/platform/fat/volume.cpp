@@ -6,51 +6,84 @@
 #include <cstring>
 #include <ctime>
 
+// format_volume below still names the attributes by their host names.
+namespace host {
+using dosfs::A_LABEL;
+}
+
 namespace fat {
 
-using host::DosPath;
+using dosfs::A_ARCH;
+using dosfs::A_DIR;
+using dosfs::A_HIDDEN;
+using dosfs::A_LABEL;
+using dosfs::A_RDONLY;
+using dosfs::A_SYSTEM;
+using dosfs::C_GENERAL;
+using dosfs::critical;
+using dosfs::DEVICE_ERROR;
+using dosfs::E_ACCESS;
+using dosfs::E_NOT_FOUND;
+using dosfs::E_PATH_NOT_FOUND;
 
-int FatVolume::mount() {
+Result FatVolume::mount() {
+    root_.reset();
     uint8_t sector[SECTOR_SIZE];
-    if (int r = dev_.read(0, 1, sector)) return r;
-    if (!parse_boot_sector(sector, bpb_) || dev_.sectors() < bpb_.total_sectors)
-        return host::critical(host::C_GENERAL);
+    if (Result r = dev_.read(0, 1, sector)) return r;
+    if (!parse_boot_sector(sector, bpb_) || !fits_device(bpb_, dev_.sectors())) return critical(C_GENERAL);
     return fat_.load(dev_, bpb_);
+}
+
+int FatVolume::read_sectors(uint32_t lba, uint32_t count, uint8_t* buf) {
+    return dev_.read(lba * bpb_.sector_ratio(), count * bpb_.sector_ratio(), buf);
+}
+
+int FatVolume::write_sectors(uint32_t lba, uint32_t count, const uint8_t* buf) {
+    return dev_.write(lba * bpb_.sector_ratio(), count * bpb_.sector_ratio(), buf);
+}
+
+int FatVolume::root(Directory*& dir) {
+    if (!root_) {
+        auto loaded = std::make_unique<Directory>();
+        if (int r = loaded->load(dev_, bpb_, fat_, 0)) return r;
+        root_ = std::move(loaded);
+    }
+    dir = root_.get();
+    return 0;
 }
 
 int FatVolume::open_dir(const DosPath& path, Directory& dir) {
     if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
     for (const std::string& part : path) {
         uint8_t name[11];
-        if (!to_stored_name(part, name)) return host::E_PATH_NOT_FOUND;
+        if (!to_stored_name(part, name)) return E_PATH_NOT_FOUND;
         long i = dir.find(name);
-        if (i < 0 || !(dir.entry(std::size_t(i)).attributes() & host::A_DIR)) return host::E_PATH_NOT_FOUND;
+        if (i < 0 || !(dir.entry(std::size_t(i)).attributes() & A_DIR)) return E_PATH_NOT_FOUND;
         uint32_t first = dir.entry(std::size_t(i)).first_cluster();
-        if (first == 0) {  // ".." of a first-level directory points at the root
-            if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
-        } else if (int r = dir.load(dev_, bpb_, fat_, first)) {
-            return r;
-        }
+        // ".." of a first-level directory points at the root as cluster 0.
+        if (first == 0 || (bpb_.fat32() && first == bpb_.root_cluster)) first = 0;
+        if (int r = dir.load(dev_, bpb_, fat_, first)) return r;
     }
     return 0;
 }
 
 int FatVolume::locate(const DosPath& path, Directory& dir, uint8_t name[11]) {
-    if (path.empty()) return host::E_PATH_NOT_FOUND;
+    if (path.empty()) return E_PATH_NOT_FOUND;
     if (int r = open_dir(DosPath(path.begin(), path.end() - 1), dir)) return r;
-    if (!to_stored_name(path.back(), name)) return host::E_PATH_NOT_FOUND;
+    if (!to_stored_name(path.back(), name)) return E_PATH_NOT_FOUND;
     return 0;
 }
 
 int FatVolume::read_chain(const std::vector<uint32_t>& clusters, std::size_t bytes, std::string& out) {
-    if (std::size_t(clusters.size()) * bpb_.cluster_bytes() < bytes) return host::DEVICE_ERROR;
-    std::size_t needed = (bytes + bpb_.cluster_bytes() - 1) / bpb_.cluster_bytes();
-    std::vector<uint8_t> buf(needed * bpb_.cluster_bytes());
+    const std::size_t cb = bpb_.cluster_bytes();
+    if (clusters.size() * cb < bytes) return DEVICE_ERROR;
+    std::size_t needed = (bytes + cb - 1) / cb;
+    std::vector<uint8_t> buf(needed * cb);
     for (std::size_t i = 0; i < needed;) {
         std::size_t j = i + 1;
         while (j < needed && clusters[j] == clusters[j - 1] + 1) ++j;
-        if (int r = dev_.read(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
-                              buf.data() + i * bpb_.cluster_bytes()))
+        if (int r = read_sectors(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
+                                 buf.data() + i * cb))
             return r;
         i = j;
     }
@@ -59,14 +92,14 @@ int FatVolume::read_chain(const std::vector<uint32_t>& clusters, std::size_t byt
 }
 
 int FatVolume::write_chain(const std::vector<uint32_t>& clusters, const std::string& data) {
-    std::size_t cb = bpb_.cluster_bytes();
+    const std::size_t cb = bpb_.cluster_bytes();
     std::vector<uint8_t> buf(clusters.size() * cb, 0);
     if (!data.empty()) std::memcpy(buf.data(), data.data(), data.size());
     for (std::size_t i = 0; i < clusters.size();) {
         std::size_t j = i + 1;
         while (j < clusters.size() && clusters[j] == clusters[j - 1] + 1) ++j;
-        if (int r = dev_.write(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
-                               buf.data() + i * cb))
+        if (int r = write_sectors(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
+                                  buf.data() + i * cb))
             return r;
         i = j;
     }
@@ -77,31 +110,31 @@ int FatVolume::clear_clusters(const std::vector<uint32_t>& clusters) {
     return write_chain(clusters, std::string());
 }
 
-void FatVolume::roll_back(const std::vector<uint8_t>& saved) {
-    fat_.assign(saved);
+void FatVolume::roll_back() {
+    fat_.undo();
     fat_.flush(dev_);  // best effort: the caller reports the first failure
 }
 
 int FatVolume::grow_for_slot(Directory& dir, long& slot, std::vector<uint32_t>& grown) {
-        if (dir.root()) return host::E_ACCESS;
-        grown = fat_.allocate(1, false);
-        if (grown.empty()) return E_DISK_FULL;
-        std::vector<uint32_t> dir_chain;
-        fat_.chain(dir.first_cluster(), dir_chain);
-        fat_.set(dir_chain.back(), uint16_t(grown[0]));
-        slot = long(dir.count());
+    if (!dir.growable() || dir.count() >= MAX_DIR_ENTRIES) return E_ACCESS;
+    std::vector<uint32_t> dir_chain;
+    if (int r = fat_.chain(dir.chain_start(), dir_chain)) return r;
+    grown = fat_.allocate(1, false);
+    if (grown.empty()) return fat_.error() ? fat_.error() : E_DISK_FULL;
+    fat_.set(dir_chain.back(), grown[0]);
+    slot = long(dir.count());
     return 0;
 }
 
 int FatVolume::commit_chain(const std::vector<uint32_t>& clusters, const std::string& data,
-                            const std::vector<uint32_t>& grown, const std::vector<uint8_t>& saved) {
+                            const std::vector<uint32_t>& grown) {
     int r = write_chain(clusters, data);
     if (!r && !grown.empty()) r = clear_clusters(grown);
     if (r) {
-        fat_.assign(saved);
+        fat_.undo();
         return r;
     }
-    if ((r = fat_.flush(dev_))) roll_back(saved);
+    if ((r = fat_.flush(dev_))) roll_back();
     return r;
 }
 
@@ -109,21 +142,22 @@ int FatVolume::find_entry(const DosPath& path, Directory& dir, long& slot) {
     uint8_t name[11];
     if (int r = locate(path, dir, name)) return r;
     slot = dir.find(name);
-    return slot < 0 ? host::E_NOT_FOUND : 0;
+    return slot < 0 ? E_NOT_FOUND : 0;
 }
 
-int FatVolume::read_file(const DosPath& path, std::string& data) {
+Result FatVolume::read_file(const DosPath& path, std::string& data) {
     Directory dir;
     long i;
     if (int r = find_entry(path, dir, i)) return r;
     RawEntry e = dir.entry(std::size_t(i));
-    if (e.attributes() & host::A_DIR) return host::E_ACCESS;
+    if (e.attributes() & A_DIR) return E_ACCESS;
     std::vector<uint32_t> clusters;
     if (int r = fat_.chain(e.first_cluster(), clusters)) return r;
     return read_chain(clusters, e.size(), data);
 }
 
-int FatVolume::write_file(const DosPath& path, const std::string& data, const WriteOptions& options) {
+Result FatVolume::write_file(const DosPath& path, const std::string& data, const WriteOptions& options) {
+    root_.reset();
     Directory dir;
     uint8_t name[11];
     if (int r = locate(path, dir, name)) return r;
@@ -133,32 +167,37 @@ int FatVolume::write_file(const DosPath& path, const std::string& data, const Wr
     std::vector<uint32_t> old_chain;
     if (replacing) {
         RawEntry e = dir.entry(std::size_t(slot));
-        if (e.attributes() & (host::A_DIR | host::A_RDONLY)) return host::E_ACCESS;
-        if (options.root_slot >= 0 && slot != options.root_slot) return host::E_ACCESS;
+        if (e.attributes() & (A_DIR | A_RDONLY)) return E_ACCESS;
+        if (options.root_slot >= 0 && slot != options.root_slot) return E_ACCESS;
         if (int r = fat_.chain(e.first_cluster(), old_chain)) return r;
     } else if (options.root_slot >= 0) {
-        if (!dir.root() || std::size_t(options.root_slot) >= dir.count()) return host::E_ACCESS;
+        if (!dir.root() || std::size_t(options.root_slot) >= dir.count()) return E_ACCESS;
         RawEntry e = dir.entry(std::size_t(options.root_slot));
-        if (!e.end() && !e.deleted()) return host::E_ACCESS;
+        if (!e.end() && !e.deleted()) return E_ACCESS;
         slot = options.root_slot;
     } else {
         slot = dir.free_slot();
     }
 
-    const std::vector<uint8_t> saved = fat_.bytes();
-    // A full subdirectory grows by one cluster; the root cannot grow.
+    fat_.checkpoint();
+    // A full directory that is a cluster chain grows by one cluster; the
+    // fixed root of FAT12/16 cannot grow.
     std::vector<uint32_t> grown;
     if (slot < 0)
-        if (int r = grow_for_slot(dir, slot, grown)) return r;
+        if (int r = grow_for_slot(dir, slot, grown)) {
+            fat_.undo();
+            return r;
+        }
     uint32_t count = uint32_t((data.size() + bpb_.cluster_bytes() - 1) / bpb_.cluster_bytes());
     std::vector<uint32_t> clusters = fat_.allocate(count, options.contiguous, options.at_cluster);
     if (clusters.size() != count) {
-        fat_.assign(saved);
-        return options.at_cluster ? host::E_ACCESS : E_DISK_FULL;
+        fat_.undo();
+        if (fat_.error()) return fat_.error();
+        return options.at_cluster ? E_ACCESS : E_DISK_FULL;
     }
     // Nothing on the disk refers to the new clusters until the FAT and the
     // entry are written, so a failure before then changes nothing.
-    int r = commit_chain(clusters, data, grown, saved);
+    int r = commit_chain(clusters, data, grown);
     if (r) return r;
     if (!grown.empty()) dir.extend(bpb_, grown[0]);
     RawEntry e = dir.entry(std::size_t(slot));
@@ -166,50 +205,65 @@ int FatVolume::write_file(const DosPath& path, const std::string& data, const Wr
         std::memset(e.p, 0, ENTRY_SIZE);
         std::memcpy(e.p, name, 11);
         e.stamp(true);
-        e.set_attributes(options.attributes >= 0 ? unsigned(options.attributes) : host::A_ARCH);
+        e.set_attributes(options.attributes >= 0 ? unsigned(options.attributes) : A_ARCH);
     } else {
         e.stamp(false);
-        e.set_attributes(options.attributes >= 0 ? unsigned(options.attributes) : e.attributes() | host::A_ARCH);
+        e.set_attributes(options.attributes >= 0 ? unsigned(options.attributes) : e.attributes() | A_ARCH);
     }
     e.set_first_cluster(clusters.empty() ? 0 : clusters[0]);
     e.set_size(uint32_t(data.size()));
     if ((r = dir.write_entry(dev_, std::size_t(slot)))) {
-        roll_back(saved);
+        roll_back();
         return r;
     }
     if (!old_chain.empty()) {
+        fat_.checkpoint();
         fat_.release(old_chain);
         if ((r = fat_.flush(dev_))) return r;
     }
     return 0;
 }
 
-int FatVolume::remove_file(const DosPath& path) {
+Result FatVolume::remove_file(const DosPath& path) {
+    root_.reset();
     Directory dir;
     long slot;
     if (int r = find_entry(path, dir, slot)) return r;
     RawEntry e = dir.entry(std::size_t(slot));
-    if (e.attributes() & (host::A_DIR | host::A_RDONLY)) return host::E_ACCESS;
+    if (e.attributes() & (A_DIR | A_RDONLY)) return E_ACCESS;
     std::vector<uint32_t> clusters;
     if (int r = fat_.chain(e.first_cluster(), clusters)) return r;
-    // The long-name entries in front of it go with it.
+    // The long-name entries in front of it go with it: those that carry
+    // its checksum, numbered 1, 2, ... back from it.
     std::vector<std::size_t> gone{std::size_t(slot)};
-    for (long k = slot - 1; k >= 0 && dir.entry(std::size_t(k)).long_name() && !dir.entry(std::size_t(k)).deleted(); --k)
+    const uint8_t sum = long_name_checksum(e.p);
+    unsigned number = 1;
+    for (long k = slot - 1; k >= 0; --k, ++number) {
+        RawEntry l = dir.entry(std::size_t(k));
+        if (l.deleted() || l.end() || !l.long_name() || l.p[13] != sum || (l.p[0] & 0x1F) != number) break;
         gone.push_back(std::size_t(k));
+        if (l.p[0] & 0x40) break;  // the last part of the long name
+    }
     for (std::size_t k : gone) dir.entry(k).p[0] = ENTRY_DELETED;
     // The entry goes first: a failure after it loses clusters, never data.
+    const std::size_t per_sector = bpb_.bytes_per_sector / ENTRY_SIZE;
     std::vector<std::size_t> sectors;
-    for (std::size_t k : gone) sectors.push_back(k * ENTRY_SIZE / SECTOR_SIZE);
+    for (std::size_t k : gone) sectors.push_back(k / per_sector);
     std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+    // The sector of the short entry first.
+    std::size_t own = std::size_t(slot) / per_sector;
+    if (int r = dir.write_entry(dev_, own * per_sector)) return r;
     for (std::size_t s : sectors)
-        if (int r = dir.write_entry(dev_, s * SECTOR_SIZE / ENTRY_SIZE)) return r;
+        if (s != own)
+            if (int r = dir.write_entry(dev_, s * per_sector)) return r;
+    fat_.checkpoint();
     fat_.release(clusters);
     return fat_.flush(dev_);
 }
 
-int FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
-    if (path.empty()) return host::E_PATH_NOT_FOUND;
+Result FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
+    if (path.empty()) return E_PATH_NOT_FOUND;
     Directory dir;
     long slot;
     if (int r = find_entry(path, dir, slot)) return r;
@@ -217,30 +271,35 @@ int FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
     return 0;
 }
 
-int FatVolume::set_attributes(const DosPath& path, unsigned attributes) {
+Result FatVolume::set_attributes(const DosPath& path, unsigned attributes) {
+    root_.reset();
     Directory dir;
     long slot;
     if (int r = find_entry(path, dir, slot)) return r;
     RawEntry e = dir.entry(std::size_t(slot));
-    constexpr unsigned settable = host::A_RDONLY | host::A_HIDDEN | host::A_SYSTEM | host::A_ARCH;
+    constexpr unsigned settable = A_RDONLY | A_HIDDEN | A_SYSTEM | A_ARCH;
     e.set_attributes((e.attributes() & ~settable) | (attributes & settable));
     return dir.write_entry(dev_, std::size_t(slot));
 }
 
-int FatVolume::make_dir(const DosPath& path) {
+Result FatVolume::make_dir(const DosPath& path) {
+    root_.reset();
     Directory dir;
     uint8_t name[11];
     if (int r = locate(path, dir, name)) return r;
-    if (dir.find(name) >= 0) return host::E_ACCESS;
+    if (dir.find(name) >= 0) return E_ACCESS;
     long slot = dir.free_slot();
-    const std::vector<uint8_t> saved = fat_.bytes();
+    fat_.checkpoint();
     std::vector<uint32_t> grown;
     if (slot < 0)
-        if (int r = grow_for_slot(dir, slot, grown)) return r;
+        if (int r = grow_for_slot(dir, slot, grown)) {
+            fat_.undo();
+            return r;
+        }
     std::vector<uint32_t> own = fat_.allocate(1, false);
     if (own.empty()) {
-        fat_.assign(saved);
-        return E_DISK_FULL;
+        fat_.undo();
+        return fat_.error() ? fat_.error() : E_DISK_FULL;
     }
     // The new directory's first cluster: "." and "..", the rest zeros.
     std::string block(bpb_.cluster_bytes(), '\0');
@@ -249,27 +308,27 @@ int FatVolume::make_dir(const DosPath& path) {
     p[0] = '.';
     std::memset(p + 32, ' ', 11);
     p[32] = p[33] = '.';
-    RawEntry dot{p}, dotdot{p + 32};
-    dot.set_attributes(host::A_DIR);
-    dotdot.set_attributes(host::A_DIR);
+    RawEntry dot{p, bpb_.fat32()}, dotdot{p + 32, bpb_.fat32()};
+    dot.set_attributes(A_DIR);
+    dotdot.set_attributes(A_DIR);
     dot.stamp(true);
     dotdot.stamp(true);
     dot.set_first_cluster(own[0]);
     dotdot.set_first_cluster(dir.first_cluster());
-    int r = commit_chain(own, block, grown, saved);
+    int r = commit_chain(own, block, grown);
     if (r) return r;
     if (!grown.empty()) dir.extend(bpb_, grown[0]);
     RawEntry e = dir.entry(std::size_t(slot));
     std::memset(e.p, 0, ENTRY_SIZE);
     std::memcpy(e.p, name, 11);
-    e.set_attributes(host::A_DIR);
+    e.set_attributes(A_DIR);
     e.stamp(true);
     e.set_first_cluster(own[0]);
-    if ((r = dir.write_entry(dev_, std::size_t(slot)))) roll_back(saved);
+    if ((r = dir.write_entry(dev_, std::size_t(slot)))) roll_back();
     return r;
 }
 
-int FatVolume::list(const DosPath& path, std::vector<host::DirEntry>& entries) {
+Result FatVolume::list(const DosPath& path, std::vector<DirEntry>& entries) {
     entries.clear();
     Directory dir;
     if (int r = open_dir(path, dir)) return r;
@@ -277,9 +336,9 @@ int FatVolume::list(const DosPath& path, std::vector<host::DirEntry>& entries) {
         RawEntry e = dir.entry(i);
         if (e.end()) break;
         if (e.deleted() || e.long_name()) continue;
-        host::DirEntry d;
+        DirEntry d;
         d.name = from_stored_name(e.p);
-        if (e.attributes() & host::A_LABEL) {
+        if (e.attributes() & A_LABEL) {
             std::string whole(reinterpret_cast<const char*>(e.p), 11);
             d.name = whole.substr(0, 8);
             std::string rest = whole.substr(8);
@@ -288,39 +347,44 @@ int FatVolume::list(const DosPath& path, std::vector<host::DirEntry>& entries) {
             while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
         }
         d.attributes = e.attributes();
-        d.size = e.attributes() & host::A_DIR ? 0 : e.size();
+        d.size = e.attributes() & A_DIR ? 0 : e.size();
         entries.push_back(d);
     }
     return 0;
 }
 
-int FatVolume::root_entry(std::size_t slot, uint8_t out[32]) {
-    Directory dir;
-    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
-    if (slot >= dir.count()) return host::E_NOT_FOUND;
-    std::memcpy(out, dir.entry(slot).p, ENTRY_SIZE);
+Result FatVolume::root_entry(std::size_t slot, uint8_t out[32]) {
+    Directory* dir;
+    if (int r = root(dir)) return r;
+    if (slot >= dir->count()) return E_NOT_FOUND;
+    std::memcpy(out, dir->entry(slot).p, ENTRY_SIZE);
     return 0;
 }
 
-int FatVolume::move_root_entry(std::size_t from, std::size_t to) {
-    Directory dir;
-    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
-    if (from >= dir.count() || to >= dir.count()) return host::E_ACCESS;
-    RawEntry src = dir.entry(from), dst = dir.entry(to);
-    if (!dst.end() && !dst.deleted()) return host::E_ACCESS;
+Result FatVolume::move_root_entry(std::size_t from, std::size_t to) {
+    Directory* dir;
+    if (int r = root(dir)) return r;
+    if (from >= dir->count() || to >= dir->count()) return E_ACCESS;
+    RawEntry src = dir->entry(from), dst = dir->entry(to);
+    if (!dst.end() && !dst.deleted()) return E_ACCESS;
     std::memcpy(dst.p, src.p, ENTRY_SIZE);
-    if (int r = dir.write_entry(dev_, to)) return r;
+    if (int r = dir->write_entry(dev_, to)) {
+        root_.reset();
+        return r;
+    }
     std::memset(src.p, 0, ENTRY_SIZE);
     src.p[0] = ENTRY_DELETED;
-    return dir.write_entry(dev_, from);
+    int r = dir->write_entry(dev_, from);
+    if (r) root_.reset();
+    return r;
 }
 
-int FatVolume::free_root_slot(std::size_t start, long& slot) {
-    Directory dir;
-    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+Result FatVolume::free_root_slot(std::size_t start, long& slot) {
+    Directory* dir;
+    if (int r = root(dir)) return r;
     slot = -1;
-    for (std::size_t i = start; i < dir.count(); ++i) {
-        RawEntry e = dir.entry(i);
+    for (std::size_t i = start; i < dir->count(); ++i) {
+        RawEntry e = dir->entry(i);
         if (e.end() || e.deleted()) {
             slot = long(i);
             break;
@@ -329,14 +393,14 @@ int FatVolume::free_root_slot(std::size_t start, long& slot) {
     return 0;
 }
 
-int FatVolume::label(std::string& out) {
+Result FatVolume::label(std::string& out) {
     out.clear();
-    Directory dir;
-    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
-    for (std::size_t i = 0; i < dir.count(); ++i) {
-        RawEntry e = dir.entry(i);
+    Directory* dir;
+    if (int r = root(dir)) return r;
+    for (std::size_t i = 0; i < dir->count(); ++i) {
+        RawEntry e = dir->entry(i);
         if (e.end()) break;
-        if (e.deleted() || e.long_name() || !(e.attributes() & host::A_LABEL)) continue;
+        if (e.deleted() || e.long_name() || !(e.attributes() & A_LABEL)) continue;
         out.assign(reinterpret_cast<const char*>(e.p), 11);
         while (!out.empty() && out.back() == ' ') out.pop_back();
         break;
@@ -392,13 +456,9 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
 }
 
 uint32_t serial_from_clock() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm t{};
-    localtime_r(&tv.tv_sec, &t);
-    unsigned hundredths = unsigned(tv.tv_usec / 10000);
-    unsigned lo = (unsigned(t.tm_mon + 1) << 8 | unsigned(t.tm_mday)) + (unsigned(t.tm_sec) << 8 | hundredths);
-    unsigned hi = (unsigned(t.tm_hour) << 8 | unsigned(t.tm_min)) + unsigned(t.tm_year + 1900);
+    dosfs::LocalTime t = dosfs::now();
+    unsigned lo = (unsigned(t.month) << 8 | unsigned(t.day)) + (unsigned(t.second) << 8 | unsigned(t.hundredths));
+    unsigned hi = (unsigned(t.hour) << 8 | unsigned(t.minute)) + unsigned(t.year);
     return uint32_t(hi & 0xFFFF) << 16 | (lo & 0xFFFF);
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/dos.h"
-#include "platform/fat/command_text.h"
-#include "platform/fat/floppy.h"
+#include "platform/host/command_text.h"
+#include "platform/host/floppy.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
 

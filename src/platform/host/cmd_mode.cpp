@@ -1,5 +1,5 @@
 // MODE 80: the terminal back to plain 80-column text.
-#include "platform/fat/command_text.h"
+#include "platform/host/command_text.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "platform/boot/boot.h"
-#include "platform/fat/command_text.h"
-#include "platform/fat/floppy.h"
+#include "platform/host/command_text.h"
+#include "platform/host/floppy.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
 

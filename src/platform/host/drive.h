@@ -7,35 +7,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_types.h"
+
 namespace host {
 
-// Result of a drive operation: 0, a DOS error code (2 file not found,
-// 3 path not found, 5 access denied, ...), or a critical error that goes to
-// the installed handler: critical(code) with the DOS critical-error code,
-// or DEVICE_ERROR for a failure that is not a disk input/output error.
-constexpr int CRITICAL = 0x100;
-constexpr int critical(int code) { return CRITICAL | code; }
-constexpr int DEVICE_ERROR = 0x200;
-constexpr bool is_critical(int r) { return r >= CRITICAL; }
-
-// DOS error codes used by the drives.
-constexpr int E_NOT_FOUND = 2, E_PATH_NOT_FOUND = 3, E_ACCESS = 5, E_NO_MORE = 18;
-// DOS critical-error codes.
-constexpr int C_WRITE_PROTECT = 0, C_NOT_READY = 2, C_CRC = 4, C_SEEK = 6, C_UNKNOWN_MEDIA = 7,
-              C_SECTOR_NOT_FOUND = 8, C_WRITE_FAULT = 10, C_READ_FAULT = 11, C_GENERAL = 12;
-
-// DOS file attributes.
-constexpr unsigned A_RDONLY = 0x01, A_HIDDEN = 0x02, A_SYSTEM = 0x04, A_LABEL = 0x08, A_DIR = 0x10, A_ARCH = 0x20;
-
-struct DirEntry {
-    std::string name;  // 8.3 upper case with the dot ("IO.SYS", "GAMES")
-    unsigned attributes = 0;
-    unsigned long size = 0;
-};
-
-// Paths given to a drive are absolute within it and already normalised:
-// components without "." or "..", e.g. {"DOS", "MOUSE.COM"}; {} is the root.
-using DosPath = std::vector<std::string>;
+using dosfs::CRITICAL;
+using dosfs::critical;
+using dosfs::DEVICE_ERROR;
+using dosfs::is_critical;
+using dosfs::E_NOT_FOUND;
+using dosfs::E_PATH_NOT_FOUND;
+using dosfs::E_ACCESS;
+using dosfs::E_NO_MORE;
+using dosfs::C_WRITE_PROTECT;
+using dosfs::C_NOT_READY;
+using dosfs::C_CRC;
+using dosfs::C_SEEK;
+using dosfs::C_UNKNOWN_MEDIA;
+using dosfs::C_SECTOR_NOT_FOUND;
+using dosfs::C_WRITE_FAULT;
+using dosfs::C_READ_FAULT;
+using dosfs::C_GENERAL;
+using dosfs::A_RDONLY;
+using dosfs::A_HIDDEN;
+using dosfs::A_SYSTEM;
+using dosfs::A_LABEL;
+using dosfs::A_DIR;
+using dosfs::A_ARCH;
+using dosfs::DirEntry;
+using dosfs::DosPath;
 
 class Drive {
 public:

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/disk/image.h"
-#include "platform/fat/floppy.h"
+#include "platform/host/floppy.h"
 
 namespace host {
 

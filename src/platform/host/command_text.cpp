@@ -1,4 +1,4 @@
-#include "platform/fat/command_text.h"
+#include "platform/host/command_text.h"
 
 #include "platform/host/drive.h"
 #include "platform/host/host.h"

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/fat/floppy.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 
 namespace host {
