@@ -19,7 +19,11 @@ tree="$work/tree"
 mkdir -p "$tree/DOS" "$tree/CDROM" "$tree/Long Folder Name/Deeper one"
 printf 'DEVICEHIGH=C:\\CDROM\\CDROM.SYS /D:MSCD001\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\n' > "$tree/CONFIG.SYS"
 printf '@ECHO OFF\r\nLH C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:10\r\nPATH C:\\DOS\r\nC:\\DOS\\MOUSE.COM\r\n' > "$tree/AUTOEXEC.BAT"
-for f in DOS/HIMEM.SYS DOS/MSCDEX.EXE DOS/MOUSE.COM CDROM/CDROM.SYS; do head -c 3000 /dev/urandom > "$tree/$f"; done
+# The pair of the DOS under Windows 95, read by the second pass.
+printf 'DEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICE=C:\\MOUSE\\MOUSE.SYS\r\n' > "$tree/CONFIG.DOS"
+printf 'SET BLASTER=A220 I5 D1 H5 P330 T6\r\n' > "$tree/AUTOEXEC.DOS"
+mkdir -p "$tree/MOUSE"
+for f in DOS/HIMEM.SYS MOUSE/MOUSE.SYS DOS/MSCDEX.EXE DOS/MOUSE.COM CDROM/CDROM.SYS; do head -c 3000 /dev/urandom > "$tree/$f"; done
 head -c 70000 /dev/urandom > "$tree/Long Folder Name/a long file name.bin"
 echo "kept" > "$tree/Long Folder Name/Deeper one/Mixed Case notes.txt"
 answers='y\n\nn\n '
@@ -37,6 +41,7 @@ floppy_files() {  # what a floppy holds, without label and serial
 }
 floppy_files "$work/ref.img" > "$work/ref.txt"
 grep -q "DEVICE=C:\\\\CDROM\\\\CDROM.SYS" "$work/ref.txt" || fail "the folder run made no CD-ROM line"
+grep -q "Scanning old DOS configuration files in Windows95" "$work/out.txt" || fail "the folder run made no second pass"
 
 # One disk: random bytes everywhere, a Linux partition first, then the FAT
 # one (active), or the FAT volume logical inside an extended partition, or
@@ -92,6 +97,7 @@ for row in "${cases[@]}"; do
   status=0; run "$image" "$work/a.img" "${env[@]}" || status=$?
   [ -z "$loop" ] || { losetup -d "$loop"; loop=""; }
   [ "$status" = 0 ] || fail "status $status"
+  grep -q "Scanning old DOS configuration files in Windows95" "$work/out.txt" || fail "no second pass"
   floppy_files "$work/a.img" > "$work/got.txt"
   diff "$work/ref.txt" "$work/got.txt" > /dev/null || fail "the floppy differs from the folder's: $(diff "$work/ref.txt" "$work/got.txt" | head)"
   after="$work/disk.raw"
