@@ -129,6 +129,7 @@ TEST(Image, ChoiceOfTheVolume) {
         {"no FAT partition", {{0, 0, 0x80, 0x83, 100, 100}, {0, 1, 0, 0x82, 300, 100}}, {}, nullptr, 0,
          "no FAT partition in the partition table (found partition 1 (type 83h), partition 2 (type 82h)); name one "
          "with QUILLBOOT_C_PARTITION=N", false},
+        {"a GPT disk", {{0, 0, 0, 0xEE, 1, SECTORS - 1}}, {}, nullptr, 0, "GPT partition table", false},
         {"a partition past the disk", {{0, 0, 0x80, 0x06, 100, SECTORS}}, {100}, nullptr, 0, "partition 1 (type 06h) runs past the end of the disk", false},
         {"a named partition past the disk", {{0, 1, 0, 0x06, 4000, 200}}, {4000}, "2", 0, "runs past the end", true},
         {"a FAT type without a FAT volume", {{0, 0, 0x80, 0x06, 100, 100}}, {}, nullptr, 0, "partition 1 (type 06h) holds no FAT volume", false},

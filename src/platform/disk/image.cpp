@@ -156,6 +156,8 @@ Problem open_image(std::unique_ptr<ByteStore> store, const std::string& path, co
             }
         for (const Partition& p : parts)
             if (!chosen && p.number <= 4 && is_fat_type(p.type)) chosen = &p;
+        if (!chosen && !parts.empty() && parts[0].type == 0xEE)
+            return {false, "the disk has a GPT partition table, which DOS cannot read; C: needs an MBR disk"};
         if (!chosen) {
             std::string found;
             for (const Partition& p : parts) found += (found.empty() ? "" : ", ") + describe(p);

@@ -13,7 +13,8 @@
 namespace host {
 
 // ---- drives -------------------------------------------------------------------
-// C: is QUILLBOOT_DRIVE_C (default: the current directory), A: is
+// C: is QUILLBOOT_DRIVE_C (default: the current directory): a folder, or a
+// disk image or block device holding the FAT volume (image_drive.h). A: is
 // QUILLBOOT_DRIVE_A (default: floppy.img in the current directory).
 Drive* drive(char letter);  // 'A'..'Z', null when the letter is not mapped
 void set_drive(char letter, std::unique_ptr<Drive> d);
