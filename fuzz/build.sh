@@ -1,12 +1,14 @@
 #!/bin/sh
-# Builds the fuzzers (line engine, disk images) with clang and libFuzzer.
+# Builds every fuzzer (fuzz/*_fuzz.cpp) with clang, libFuzzer, AddressSanitizer
+# and UndefinedBehaviorSanitizer, over one shared build of the program's code.
 # Usage: fuzz/build.sh [output dir]   (default: build-fuzz in the source tree)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build-fuzz}
-mkdir -p "$out"
+mkdir -p "$out/obj"
 CXX=${CXX:-clang++}
-flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all"
+flags="-std=c++20 -g -O1 -fno-omit-frame-pointer $sanitize"
 
 # The host layer reaches the floppy code, which needs the boot sectors.
 boot="$root/src/platform/boot"
@@ -16,19 +18,21 @@ for sys in none msdos msdos7 freedos; do
 done
 cmake -DDIR="$out" -DOUT="$out/boot_images.h" -P "$boot/embed.cmake"
 
-# The line engine with the core pieces and the host layer it runs on.
-$CXX $flags -I"$root/src" -I"$out" -o "$out/lines_fuzz" \
-    "$root/fuzz/lines_fuzz.cpp" \
-    "$root"/src/lines/*.cpp \
-    "$root/src/run/state.cpp" "$root/src/run/messages.cpp" \
-    "$root"/src/platform/common/*.cpp "$root/src/platform/critical.cpp" \
-    "$root"/src/platform/host/*.cpp "$root"/src/platform/fat/*.cpp "$root"/src/platform/disk/*.cpp "$boot/boot.cpp"
-echo "$out/lines_fuzz"
+# The line engine, the core pieces it needs, and the host platform layer
+# with its FAT volume (and disk image) code, compiled once for every fuzzer.
+sources="$root/src/lines/*.cpp $root/src/run/state.cpp $root/src/run/messages.cpp
+         $root/src/platform/common/*.cpp $root/src/platform/critical.cpp
+         $root/src/platform/host/*.cpp $root/src/platform/fat/*.cpp $boot/boot.cpp"
+[ -d "$root/src/platform/disk" ] && sources="$sources $root/src/platform/disk/*.cpp"
+object_of() { echo "$out/obj/$(echo "${1#"$root"/}" | tr / _).o"; }
+for src in $sources; do
+    if [ -f "$src" ]; then echo "$src $(object_of "$src")"; fi
+done | xargs -P "${QB_FUZZ_JOBS:-2}" -n 2 sh -c \
+    "$CXX $flags -fsanitize=fuzzer-no-link -I'$root/src' -I'$out' -c \"\$0\" -o \"\$1\""
+objects=$(for src in $sources; do if [ -f "$src" ]; then object_of "$src"; fi; done)
 
-# Drive C:'s disk images: containers, partitions and the FAT volume on them.
-$CXX $flags -I"$root/src" -I"$out" -o "$out/disk_fuzz" \
-    "$root/fuzz/disk_fuzz.cpp" \
-    "$root/src/run/state.cpp" "$root/src/run/messages.cpp" \
-    "$root"/src/platform/common/*.cpp "$root/src/platform/critical.cpp" \
-    "$root"/src/platform/host/*.cpp "$root"/src/platform/fat/*.cpp "$root"/src/platform/disk/*.cpp "$boot/boot.cpp"
-echo "$out/disk_fuzz"
+for target in "$root"/fuzz/*_fuzz.cpp; do
+    name=$(basename "$target" .cpp)
+    $CXX $flags -fsanitize=fuzzer -I"$root/src" -I"$out" -o "$out/$name" "$target" $objects
+    echo "$out/$name"
+done

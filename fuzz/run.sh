@@ -1,17 +1,35 @@
 #!/bin/sh
-# Builds and runs the fuzzers (line engine, disk images) for a bounded time each.
-# Usage: fuzz/run.sh [seconds]   (default 60). Exits non-zero on a crash.
+# Builds and runs every fuzzer, each for a bounded time.
+# Usage: fuzz/run.sh [seconds per fuzzer] [fuzzer names...]
+#   (default 30 seconds each; all of fuzz/*_fuzz.cpp). Exits non-zero on a crash.
+# Seeds: fuzz/corpus for lines_fuzz, fuzz/corpus-<name> for <name>_fuzz;
+# disk_fuzz's are disk images made afresh by fuzz/disk_seeds.sh.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
+seconds=${1:-30}
+[ $# -gt 0 ] && shift
 out=${QB_FUZZ_OUT:-$root/build-fuzz}
 "$root/fuzz/build.sh" "$out" >/dev/null
-# New inputs go to the build folder; the seeds in the tree stay as they are.
-mkdir -p "$out/corpus"
-"$out/lines_fuzz" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$out/" \
-    "$out/corpus" "$root/fuzz/corpus"
-# Disk images: seeds made by the independent tools, then mutated.
-mkdir -p "$out/disk_corpus"
-"$root/fuzz/disk_seeds.sh" "$out/disk_seeds"
-"$out/disk_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=1024 \
-    -artifact_prefix="$out/disk-" "$out/disk_corpus" "$out/disk_seeds"
+if [ $# -gt 0 ]; then
+    names="$*"
+else
+    names=$(for f in "$root"/fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+fi
+for name in $names; do
+    short=${name%_fuzz}
+    seeds="$root/fuzz/corpus-$short"
+    [ "$short" = lines ] && seeds="$root/fuzz/corpus"
+    # New inputs go to the build folder; the seeds in the tree stay as they are.
+    mkdir -p "$out/corpus-$short"
+    if [ "$short" = disk ]; then
+        seeds="$out/seeds-disk"
+        "$root/fuzz/disk_seeds.sh" "$seeds"
+    fi
+    [ -d "$seeds" ] || seeds=""
+    max_len=65536
+    [ "$short" = lines ] && max_len=4096
+    [ "$short" = disk ] && max_len=131072
+    echo "fuzzing $name for $seconds s"
+    "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+        -artifact_prefix="$out/$name-" "$out/corpus-$short" $seeds
+done

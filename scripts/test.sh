@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the normal
 # build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a bounded fuzzing run of the line engine.
+# and a bounded fuzzing run of every fuzzer (30 seconds each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -16,5 +16,5 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 if [ -x fuzz/run.sh ]; then
-  fuzz/run.sh "${QB_FUZZ_SECONDS:-60}"
+  fuzz/run.sh "${QB_FUZZ_SECONDS:-30}"
 fi

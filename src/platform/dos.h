@@ -87,6 +87,10 @@ DIR* opendir(const char* path);
 dirent* readdir(DIR* dir);
 void rewinddir(DIR* dir);
 void closedir(DIR* dir);
+// Non-zero when the disk in `drive` (a letter) holds data that is no volume
+// DOS can read: not blank (sector 0 neither all zeros nor all F6h), not
+// absent, yet not understood. Its directory cannot be listed.
+int foreign_disk(char drive);
 
 // ---- path split and merge -----------------------------------------------------
 constexpr int MAXPATH = 80;

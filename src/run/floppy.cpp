@@ -138,8 +138,12 @@ Cleaned clean_file(const char* path) {
 
 void warn_list(const char* dir) {
     dos::DIR* listing = dos::opendir(dir);
-    if (!listing) return;
+    // A blank or absent disk has nothing to lose; one that holds data this
+    // program cannot read still gets the question.
+    bool foreign = !listing && dos::foreign_disk(dir[0]);
+    if (!listing && !foreign) return;
     dos::printf("\n");
+    if (foreign) dos::printf("The contents of the disk in drive %c: could not be read.\n", dir[0]);
     while (dos::dirent* e = dos::readdir(listing)) dos::printf("%s\n", e->d_name);
     dos::closedir(listing);
     dos::printf("\n*********************** WARNING!!! ***********************\r\n");

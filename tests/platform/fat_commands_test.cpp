@@ -7,6 +7,8 @@
 #include <regex>
 
 #include "platform/boot/boot.h"
+#include "platform/fat/boot_sector.h"
+#include "platform/fat/volume.h"
 #include "platform/dos.h"
 #include "platform/host/floppy.h"
 #include "platform/host/commands.h"
@@ -253,6 +255,37 @@ TEST_F(Commands, SysMovesTheLabelAndReplacesAnOldSystem) {
     EXPECT_TRUE(mtype("IO.SYS") == pattern(9000, 3));
     Shell d = shell("mdir -a -i '" + img + "' ::");
     EXPECT_NE(d.out.find("Volume in drive : is LABELFIRST"), std::string::npos) << d.out;
+}
+
+// A root directory of 65,520 entries, all of them deleted names, is walked
+// once, not once per entry.
+TEST_F(Commands, SysReadsAHugeRootOnce) {
+    c_file("IO.SYS", pattern(5000, 1));
+    c_file("MSDOS.SYS", pattern(6000, 2));
+    c_file("COMMAND.COM", pattern(7000, 3));
+    // A 2.88 MB floppy whose root holds 65,520 entries.
+    fat::Bpb b;
+    ASSERT_TRUE(fat::standard_format(5760, b));
+    b.root_entries = 65520;
+    auto disk = std::make_shared<fat::MemoryDisk>(5760);
+    uint8_t* d = disk->bytes().data();
+    fat::make_boot_sector(b, d);
+    for (unsigned copy = 0; copy < 2; ++copy) {
+        uint8_t* f = d + (b.fat_start() + copy * b.sectors_per_fat) * 512;
+        f[0] = 0xF0, f[1] = 0xFF, f[2] = 0xFF;
+    }
+    for (uint32_t e = 0; e < 65520; ++e) d[b.root_start() * 512 + e * 32] = 0xE5;
+    const uint32_t root_sectors = b.root_sectors();
+    host::set_drive('A', std::make_unique<host::DeviceDrive>(disk));
+    ASSERT_EQ(run(host::cmd_sys, "C: A:"), 0) << out;
+    EXPECT_EQ(out, "System transferred\r\n");
+    // A few whole readings of the root per file, not one per entry.
+    EXPECT_LT(disk->reads_done(), 40u * root_sectors) << disk->reads_done();
+    std::string data;
+    fat::FatVolume after(*disk);
+    ASSERT_EQ(after.mount(), 0);
+    ASSERT_EQ(after.read_file({"COMMAND.COM"}, data), 0);
+    EXPECT_TRUE(data == pattern(7000, 3));
 }
 
 TEST_F(Commands, SysRefusals) {

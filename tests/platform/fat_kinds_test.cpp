@@ -244,6 +244,58 @@ TEST(FatKinds, FatsNotInUseAreLeftAloneAndMirroredOnesAllWritten) {
     EXPECT_NE(fat_copy(1), fat0_before);
 }
 
+// Whatever FSInfo held, after a write it holds the right free count or
+// "unknown", and a hint inside the volume or "unknown".
+TEST(FatKinds, FsinfoIsRightOrUnknownAfterWrites) {
+    struct Case {
+        const char* what;
+        uint32_t free, next;
+        bool stays_unknown;
+    } cases[] = {
+        {"as mkfs.fat left it", 0, 0, false},
+        {"unknown", 0xFFFFFFFF, 0xFFFFFFFF, true},
+        {"impossible values", 0x7FFFFFFF, 0x7FFFFFFF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string img = dir / "vol.img";
+        ASSERT_EQ(run("truncate -s 64M '" + img + "' && mkfs.fat -F 32 -s 1 '" + img + "' >/dev/null").status, 0);
+        auto disk = open_image(img);
+        fat::Bpb bpb;
+        {
+            FatVolume v(*disk);
+            ASSERT_EQ(v.mount(), 0);
+            bpb = v.bpb();
+        }
+        uint8_t info[512];
+        const uint32_t lba = bpb.fsinfo_sector * bpb.sector_ratio();
+        if (c.free || c.next) {
+            ASSERT_EQ(disk->read(lba, 1, info), 0);
+            for (int k = 0; k < 4; ++k) info[488 + k] = uint8_t(c.free >> (8 * k)), info[492 + k] = uint8_t(c.next >> (8 * k));
+            ASSERT_EQ(disk->write(lba, 1, info), 0);
+        }
+        {
+            FatVolume v(*disk);
+            ASSERT_EQ(v.mount(), 0);
+            ASSERT_EQ(v.write_file({"A.DAT"}, pattern(10000, 1)), 0);
+            ASSERT_EQ(v.write_file({"B.DAT"}, pattern(3000, 2)), 0);
+            ASSERT_EQ(v.remove_file({"A.DAT"}), 0);
+        }
+        ASSERT_EQ(disk->read(lba, 1, info), 0);
+        std::vector<uint8_t> b(info, info + 512);
+        uint32_t free = get32(b, 488), next = get32(b, 492);
+        if (c.stays_unknown)
+            EXPECT_EQ(free, 0xFFFFFFFFu);
+        else
+            EXPECT_EQ(free, bpb.clusters() - 1 /* root */ - 6 /* B.DAT */);
+        EXPECT_TRUE(next == 0xFFFFFFFF || (next >= 2 && next < bpb.clusters() + 2)) << next;
+        disk.reset();
+        Shell fsck = run("fsck.fat -n '" + img + "'");
+        EXPECT_EQ(fsck.status, 0) << fsck.out;
+    }
+}
+
 TEST(FatKinds, LargeFat32IsNotReadWhole) {
     TempDir dir;
     std::string img = dir / "big.img";

@@ -291,6 +291,10 @@ void rewinddir(DIR* dir) {
 
 void closedir(DIR* dir) { free(dir); }
 
+// DOS reports a disk it cannot read as it reports a blank one; telling them
+// apart would take absolute sector reads.
+int foreign_disk(char) { return 0; }
+
 [[noreturn]] void exit(int status) {
     for (auto& f : streams) fclose(&f);
     dos16::Regs r;

@@ -92,6 +92,7 @@ dosfs::Result Directory::load(SectorDevice& dev, const Bpb& bpb, const FatTable&
     lbas_.clear();
     data_.clear();
     chain_start_ = first_cluster ? first_cluster : bpb.fat32() ? bpb.root_cluster : 0;
+    limit_ = chain_start_ == 0 ? bpb.root_entries : SIZE_MAX;
     if (chain_start_ == 0) {
         for (uint32_t s = 0; s < bpb.root_sectors(); ++s) lbas_.push_back(bpb.root_start() + s);
     } else {
@@ -142,5 +143,6 @@ void Directory::extend(const Bpb& bpb, uint32_t cluster) {
     for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(cluster) + s);
     data_.resize(lbas_.size() * bytes_per_sector_, 0);
 }
+
 
 }  // namespace fat

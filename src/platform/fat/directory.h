@@ -3,6 +3,7 @@
 // FAT32 directory, the root included).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ public:
     uint32_t chain_start() const { return chain_start_; }
     // True when the directory is a cluster chain that can grow.
     bool growable() const { return chain_start_ != 0; }
-    std::size_t count() const { return data_.size() / ENTRY_SIZE; }
+    std::size_t count() const { return std::min(data_.size() / ENTRY_SIZE, limit_); }
     RawEntry entry(std::size_t i) { return RawEntry{data_.data() + i * ENTRY_SIZE, fat32_}; }
     // Index of the live file or directory entry with this stored name
     // (volume labels, deleted and long-name entries skipped); -1 when none.
@@ -84,6 +85,7 @@ private:
     uint32_t first_cluster_ = 0, chain_start_ = 0;
     unsigned bytes_per_sector_ = 512;
     bool fat32_ = false;
+    std::size_t limit_ = SIZE_MAX;  // a fixed root holds only as many entries as its BPB says
 };
 
 }  // namespace fat

@@ -26,6 +26,7 @@ int MemoryDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
     if (int r = fire(read_faults_, lba, count)) return r;
     if (uint64_t(lba) + count > sectors()) return critical(dosfs::C_SECTOR_NOT_FOUND);
     std::memcpy(buf, data_.data() + std::size_t(lba) * SECTOR_SIZE, std::size_t(count) * SECTOR_SIZE);
+    reads_ += count;
     return 0;
 }
 

@@ -41,6 +41,8 @@ public:
     void clear_faults();
     // How many sector writes were carried out (faulted ones not counted).
     std::size_t writes_done() const { return writes_; }
+    // How many sectors were read.
+    std::size_t reads_done() const { return reads_; }
 
     std::vector<uint8_t>& bytes() { return data_; }
     const std::vector<uint8_t>& bytes() const { return data_; }
@@ -54,7 +56,7 @@ private:
     std::vector<uint8_t> data_;
     std::map<uint32_t, Fault> read_faults_, write_faults_;
     int all_writes_ = 0;
-    std::size_t writes_ = 0;
+    std::size_t writes_ = 0, reads_ = 0;
 };
 
 // An image file or a block device opened by the caller. Reads past the end

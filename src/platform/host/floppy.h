@@ -1,4 +1,4 @@
-// Drive A: on the host: a FAT12 floppy on an image file or a block device,
+// Drive A: on the host: a FAT floppy on an image file or a block device,
 // looked at afresh at every operation, with the drive states DOS would see.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace host {
 
-// A drive holding a FAT12 volume. Every operation mounts the volume afresh.
+// A drive holding a FAT volume. Every operation mounts the volume afresh.
 class FatDrive : public Drive {
 public:
     int read_file(const DosPath& path, std::string& data) override;
@@ -29,6 +29,13 @@ public:
     virtual int with_volume(const std::function<int(fat::FatVolume&)>& fn) = 0;
     // Formats the medium as a 1.44 MB volume; 0 or a critical result.
     virtual int format(const fat::FormatOptions& options) = 0;
+    // Opens the medium as it is now and runs fn on its sectors: fn's
+    // result, or the state of the medium (critical(C_GENERAL) when there
+    // is none: a missing or empty image file).
+    virtual int with_device(const std::function<int(fat::SectorDevice&)>& fn) = 0;
+    // True when the medium holds data (sector 0 neither all zeros nor all
+    // F6h) that is no volume this code can mount.
+    bool foreign_contents();
 };
 
 // The floppy on an image file or block device at a host path.
@@ -37,6 +44,7 @@ public:
     explicit FloppyDrive(std::string path) : path_(std::move(path)) {}
     const std::string& path() const { return path_; }
     int with_volume(const std::function<int(fat::FatVolume&)>& fn) override;
+    int with_device(const std::function<int(fat::SectorDevice&)>& fn) override;
     // A missing image file is created and an image file ends up exactly
     // 1,474,560 bytes; a file or device that is not a floppy is refused
     // with critical(C_UNKNOWN_MEDIA) and left untouched.
@@ -52,6 +60,7 @@ public:
     explicit DeviceDrive(std::shared_ptr<fat::SectorDevice> device) : device_(std::move(device)) {}
     int with_volume(const std::function<int(fat::FatVolume&)>& fn) override;
     int format(const fat::FormatOptions& options) override { return fat::format_volume(*device_, options); }
+    int with_device(const std::function<int(fat::SectorDevice&)>& fn) override { return fn(*device_); }
 
 private:
     std::shared_ptr<fat::SectorDevice> device_;

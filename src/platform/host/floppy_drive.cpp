@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/dos.h"
 #include "platform/host/floppy.h"
 #include "platform/host/host.h"
 
@@ -92,6 +93,29 @@ int FloppyDrive::with_volume(const std::function<int(fat::FatVolume&)>& fn) {
     return r;
 }
 
+int FloppyDrive::with_device(const std::function<int(fat::SectorDevice&)>& fn) {
+    Medium medium;
+    if (int r = open_medium(path_, medium, false)) return r;
+    if (!medium.disk) return critical(C_GENERAL);
+    return fn(*medium.disk);
+}
+
+bool FatDrive::foreign_contents() {
+    int r = with_device([](fat::SectorDevice& dev) {
+        uint8_t s[fat::SECTOR_SIZE];
+        if (dev.read(0, 1, s)) return 0;
+        bool zeros = true, f6 = true;
+        for (uint8_t b : s) {
+            zeros = zeros && b == 0;
+            f6 = f6 && b == 0xF6;
+        }
+        if (zeros || f6) return 0;
+        fat::FatVolume volume(dev);
+        return volume.mount() == 0 ? 0 : 1;
+    });
+    return r == 1;
+}
+
 int FloppyDrive::format(const fat::FormatOptions& options) {
     Medium medium;
     if (int r = open_medium(path_, medium, true)) return r;
@@ -147,6 +171,19 @@ MediumState medium_state(const std::string& path) {
     if (r == critical(C_UNKNOWN_MEDIA)) return MediumState::UnknownMedia;
     return MediumState::Unformatted;
 }
+
+}  // namespace host
+
+namespace dos {
+
+int foreign_disk(char drive) {
+    host::FatDrive* floppy = host::as_floppy(host::drive(drive));
+    return floppy && floppy->foreign_contents();
+}
+
+}  // namespace dos
+
+namespace host {
 
 std::unique_ptr<Drive> make_floppy_drive(const std::string& image_path) {
     return std::make_unique<FloppyDrive>(image_path);
