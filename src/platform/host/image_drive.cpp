@@ -22,6 +22,9 @@ public:
         return r ? r : s;
     }
 
+    // The chosen volume's sectors, nothing outside the partition.
+    int with_device(const std::function<int(fat::SectorDevice&)>& fn) override { return fn(*image_.volume); }
+
     // Drive C: is never formatted.
     int format(const fat::FormatOptions&) override { return E_ACCESS; }
 
