@@ -1,5 +1,7 @@
 // Feeds arbitrary lines to the rewriting and arbitrary files to the scans.
-// The first byte picks the target; the rest is the line or the file.
+// The first byte picks the target; the rest is the line or the file. Drive
+// C: is a small machine whose PATH leads to a few programs, so batch lines
+// are looked up; one target also gives it a fuzzed AUTOEXEC file.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
+#include "run/state.h"
 
 namespace {
 
@@ -22,6 +25,47 @@ void check(bool ok, const char* what) {
     }
 }
 
+void put(const host::DosPath& path, const std::string& bytes) {
+    check(host::drive('C')->write_file(path, bytes) == 0, "cannot write a fixture file");
+}
+
+const std::string kAutoexec = "PATH C:\\DOS;\\DRIVERS;D:\\X;%WINDIR%\r\nLH CTMOUSE\r\n";
+
+// The machine: programs in the root, in two PATH directories and in one
+// directory off the PATH, a folder named like a program.
+const char* drive_dir() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/qb-fuzz-XXXXXX";
+        check(::mkdtemp(pattern) != nullptr, "no temporary folder");
+        host::set_drive('C', host::make_folder_drive(pattern));
+        host::Drive* c = host::drive('C');
+        check(c != nullptr, "no drive C:");
+        for (const host::DosPath& sub : {host::DosPath{"DOS"}, host::DosPath{"DRIVERS"}, host::DosPath{"GAMES"},
+                                         host::DosPath{"DOS", "TOOL.EXE"}})
+            check(c->make_dir(sub) == 0, "no fixture folder");
+        for (const host::DosPath& f : {host::DosPath{"MOUSE.COM"}, host::DosPath{"DOS", "MSCDEX.EXE"},
+                                       host::DosPath{"DOS", "CTMOUSE.BAT"}, host::DosPath{"DRIVERS", "CTMOUSE.EXE"},
+                                       host::DosPath{"DRIVERS", "TOOL.COM"}, host::DosPath{"GAMES", "GAME.EXE"}})
+            put(f, "MZ");
+        put({"AUTOEXEC.BAT"}, kAutoexec);
+        put({"AUTOEXEC.DOS"}, "SET PATH=%PATH%;C:\\GAMES\r\n");
+        return std::string(pattern);
+    }();
+    return dir.c_str();
+}
+
+// The look-up only ever puts a directory of C: in front of the program
+// that the rules left on the boot drive: the rest of the line is the same.
+void check_lookup(const char* rules_only, const char* looked_up) {
+    if (std::strcmp(rules_only, looked_up) == 0) return;
+    check(std::strncmp(rules_only, "C:", 2) == 0, "a line not on the boot drive was looked up");
+    check(std::strncmp(looked_up, "C:\\", 3) == 0, "the directory found is not on C:");
+    const char* tail = rules_only + (rules_only[2] == '\\' ? 3 : 2);
+    std::size_t lt = std::strlen(tail), ll = std::strlen(looked_up);
+    check(ll > lt && std::strcmp(looked_up + ll - lt, tail) == 0, "the look-up changed more than the directory");
+    check(looked_up[ll - lt - 1] == '\\', "no backslash before the program");
+}
+
 // A 128-byte heap block so that any write or read past it is caught.
 void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode) {
     char* line = static_cast<char*>(std::malloc(LINE_SIZE));
@@ -31,19 +75,32 @@ void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode) {
         ++n;
     }
     line[n] = 0;
+    char* rules_only = static_cast<char*>(std::malloc(LINE_SIZE));
+    std::memcpy(rules_only, line, LINE_SIZE);
+    rewrite_line(rules_only, mode);
     strip_real_filename(line, mode);
     check(std::memchr(line, 0, LINE_SIZE) != nullptr, "rewritten line not terminated");
+    if (mode == STRIP_CONFIG)
+        check(std::strcmp(line, rules_only) == 0, "a config line was looked up");
+    else
+        check_lookup(rules_only, line);
+    std::free(rules_only);
     std::free(line);
 }
 
-const char* drive_dir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/qb-fuzz-XXXXXX";
-        check(::mkdtemp(pattern) != nullptr, "no temporary folder");
-        host::set_drive('C', host::make_folder_drive(pattern));
-        return std::string(pattern);
-    }();
-    return dir.c_str();
+// The second byte picks the pass; the line runs to the first line feed,
+// the rest is the AUTOEXEC file that pass reads.
+void lookup_one(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    scancount = data[0] & 1;
+    host::DosPath name{scancount ? "AUTOEXEC.DOS" : "AUTOEXEC.BAT"};
+    std::size_t n = 1;
+    while (n < size && data[n] != '\n') ++n;
+    std::string file = n < size ? std::string(reinterpret_cast<const char*>(data) + n + 1, size - n - 1) : "";
+    put(name, file);
+    strip_one(data + 1, n - 1, STRIP_BATCH);
+    put(name, scancount ? std::string("SET PATH=%PATH%;C:\\GAMES\r\n") : kAutoexec);
+    scancount = 0;
 }
 
 void scan_file(const std::uint8_t* data, std::size_t size) {
@@ -90,15 +147,19 @@ void scan_file(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     host::capture_console(&console_sink);
-    switch (data[0] % 3) {
+    drive_dir();
+    switch (data[0] % 4) {
     case 0:
         strip_one(data + 1, size - 1, STRIP_CONFIG);
         break;
     case 1:
         strip_one(data + 1, size - 1, STRIP_BATCH);
         break;
-    default:
+    case 2:
         scan_file(data + 1, size - 1);
+        break;
+    default:
+        lookup_one(data + 1, size - 1);
         break;
     }
     console_sink.clear();

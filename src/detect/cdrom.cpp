@@ -141,7 +141,18 @@ void parse_cd_driver() {
     char dir[LINE_SIZE];
     dir[0] = 0;
     dos::rewind(oldconfig);
-    first_match_scan(oldconfig, dev, LineTest::Basic, no_extra, [&](char* line) { driver_directory(line, dev, dir); });
+    first_match_scan(oldconfig, dev, LineTest::Basic, no_extra, [&](char* line) {
+        char as_read[LINE_SIZE];
+        dos::strlcpy(as_read, line, sizeof as_read);
+        driver_directory(line, dev, dir);
+        // A driver named without a path gets the root only from the
+        // rewriting: its own line is the one to write, not every line that
+        // holds a backslash (the copy below would never pick it).
+        if (dir[0] && !dos::strstr(as_read, dir)) {
+            write_line(newconfig, line);
+            dir[0] = 0;
+        }
+    });
 
     dos::rewind(oldconfig);
     if (!dir[0]) return;

@@ -23,12 +23,13 @@ bool config_mouse_line(const char* line) {
 
 // AUTOEXEC, in this order (the rewriting of the test copy may print its
 // message): no "PATH"; the rewritten copy's first word names a mouse file;
-// the basic line test; not beginning with "SET".
+// the basic line test; not beginning with "SET". The copy is not looked up
+// along the PATH: that only puts a directory in front of the same name.
 bool autoexec_mouse_line(const char* line) {
     if (dos::strstr(line, "PATH")) return false;
     char copy[LINE_SIZE];
     dos::strlcpy(copy, line, sizeof copy);
-    strip_real_filename(copy, STRIP_BATCH);
+    rewrite_line(copy, STRIP_BATCH);
     if (char* blank = dos::strchr(copy, ' ')) *blank = 0;
     if (!name_part_holds_mouse(copy)) return false;
     if (!basic_line_test(line)) return false;

@@ -14,6 +14,9 @@ enum class LineTest {
     Full,   // basic, and not "[..." and no "MENU" anywhere
 };
 
+// An ECHO command (after blanks and an optional "@"): it only prints its
+// text, so a keyword in it names no driver. Such lines fail the basic test.
+bool echo_line(const char* line);
 bool basic_line_test(const char* line);
 bool full_line_test(const char* line);
 bool passes_line_test(LineTest test, const char* line);
@@ -68,7 +71,21 @@ constexpr std::int16_t STRIP_CONFIG = 1;
 // Rewrites an upper-case line (LINE_SIZE buffer) in place: loader removed,
 // boot drive put in front of a path without one, "DEVICE=" in front in
 // config mode, menu and memory-manager lines blanked.
+// In batch mode a program named on the boot drive without a directory is
+// then looked up as the machine's command interpreter found it (see
+// find_on_path).
 void strip_real_filename(char* line, std::int16_t mode);
+
+// The same rewriting without the look-up: text only, reads no file.
+void rewrite_line(char* line, std::int16_t mode);
+
+// A batch line whose program is "C:NAME" or "C:\NAME" (no directory): when
+// the program is not in the root of C: but in a directory of the PATH that
+// the AUTOEXEC file being scanned sets (its first PATH line as the PATH
+// detectors pick it), that directory goes in front of the name. Tried: the
+// name as written when it has an extension, else .COM, .EXE, .BAT; the root
+// first, then each PATH directory in order. Any other line stays.
+void find_on_path(char* line);
 
 // Appends a picked line to a working file. A line without its line feed
 // (the last line of a file, or the first piece of a long line) gets one, so

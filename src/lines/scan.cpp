@@ -1,8 +1,25 @@
 // Line tests and the shared keyword look-up of the configuration files.
 #include "lines/lines.h"
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool echo_line(const char* line) {
+    while (is_blank(*line)) ++line;
+    if (*line == '@') {
+        ++line;
+        while (is_blank(*line)) ++line;
+    }
+    if (dos::strncmp(line, "ECHO", 4) != 0) return false;
+    char next = line[4];
+    return is_blank(next) || next == '.' || next == ':' || next == '\n' || next == '\r' || next == 0;
+}
+
 bool basic_line_test(const char* line) {
-    return dos::strncmp(line, "REM", 3) != 0 && line[0] != ':';
+    return dos::strncmp(line, "REM", 3) != 0 && line[0] != ':' && !echo_line(line);
 }
 
 bool full_line_test(const char* line) {

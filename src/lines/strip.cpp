@@ -7,18 +7,75 @@
 
 namespace {
 
+// What goes in front of the kept text.
+enum class Front {
+    None,   // the text names its own drive
+    Drive,  // the boot drive
+    Root,   // the boot drive's root: a driver named without a path
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_line_end(char c) { return c == 0 || c == '\n' || c == '\r'; }
+
+char* skip_blanks(char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+// Past the word at p (up to a blank or the line's end).
+char* skip_word(char* p) {
+    while (!is_blank(*p) && !is_line_end(*p)) ++p;
+    return p;
+}
+
 // The first backslash at or after from, never past the end of the line.
 char* find_backslash(char* from) { return dos::strchr(from, '\\'); }
 
-// Where the kept text starts for a chosen backslash, and whether the boot
-// drive goes in front: a path that names its own drive keeps it.
-char* apply_drive_rule(char* line_start, char* backslash, bool& add_drive) {
+// Where the kept text starts for a chosen backslash, and what goes in front:
+// a path that names its own drive keeps it.
+char* apply_drive_rule(char* line_start, char* backslash, Front& front) {
     if (backslash - line_start >= 2 && backslash[-1] == ':') {
-        add_drive = false;
+        front = Front::None;
         return backslash - 2;
     }
-    add_drive = true;
+    front = Front::Drive;
     return backslash;
+}
+
+// A driver named without a path: DOS takes it from the root of the boot
+// drive, unless the name holds a drive of its own.
+char* name_without_path(char* name, Front& front) {
+    if (!name || is_line_end(*name)) return nullptr;
+    front = name[1] == ':' ? Front::None : Front::Root;
+    return name;
+}
+
+// The first word from p on that does not begin with one of the switch
+// characters; null when the line ends first.
+char* first_non_switch_word(char* p, const char* switch_chars) {
+    for (;;) {
+        p = skip_blanks(p);
+        if (is_line_end(*p)) return nullptr;
+        if (!dos::strchr(switch_chars, *p)) return p;
+        p = skip_word(p);
+    }
+}
+
+// DEVICEHIGH's driver: after the "=" that follows the keyword and its
+// switches (/L:..., SIZE=...), or without "=" the first word that is no switch.
+char* devicehigh_name(char* p) {
+    for (;;) {
+        p = skip_blanks(p);
+        if (is_line_end(*p)) return nullptr;
+        if (*p == '=') return skip_blanks(p + 1);
+        if (*p == '/') {
+            while (!is_blank(*p) && !is_line_end(*p) && *p != '=') ++p;
+        } else if (dos::strncmp(p, "SIZE=", 5) == 0) {
+            p = skip_word(p);
+        } else {
+            return p;
+        }
+    }
 }
 
 // Any of these anywhere makes the line an empty line on the boot floppy.
@@ -29,14 +86,10 @@ bool is_unwanted(const char* line) {
     return false;
 }
 
-void blank_if_unwanted(char* line) {
-    if (is_unwanted(line)) dos::strlcpy(line, "\n", LINE_SIZE);
-}
-
 // The kept text of a LOADHI/LOADHIGH line, in the work copy. A program named
 // without a path is taken from the root of the boot drive.
-char* loadhi_start(char* work, char* keyword, bool& add_drive) {
-    if (char* backslash = find_backslash(keyword + 6)) return apply_drive_rule(work, backslash, add_drive);
+char* loadhi_start(char* work, char* keyword, Front& front) {
+    if (char* backslash = find_backslash(keyword + 6)) return apply_drive_rule(work, backslash, front);
     char* high = dos::strstr(work, "LOADHIGH");
     char* after = high ? high + 8 : keyword + 6;
     if (*after == ' ') {
@@ -45,70 +98,119 @@ char* loadhi_start(char* work, char* keyword, bool& add_drive) {
         after -= 1;  // the last letter of the keyword
         *after = '\\';
     }
-    add_drive = true;
+    front = Front::Drive;
     return after;
 }
 
-}  // namespace
+// The kept text of an LH line without a backslash after LH: the program, the
+// first word after LH that is not one of LH's own switches.
+char* lh_start(char* work, char* lh, Front& front) {
+    if (char* program = first_non_switch_word(lh + 2, "/")) {
+        front = program[1] == ':' ? Front::None : Front::Drive;
+        return program;
+    }
+    if (char* mouse = dos::strstr(work, "MOUSE")) {
+        front = Front::Drive;
+        return mouse;
+    }
+    return nullptr;
+}
 
-void strip_real_filename(char* line, std::int16_t mode) {
+// A plain command or statement. A colon is a drive's only within the first
+// word; otherwise the boot drive goes in front of the command, leading
+// blanks and an echo-off "@" dropped.
+char* plain_start(char* work, Front& front) {
+    char* first = skip_blanks(work);
+    char* p = first;
+    while (!is_blank(*p) && *p != '/' && *p != ':' && !is_line_end(*p)) ++p;
+    if (*p == ':') {
+        front = Front::None;
+        return p > work ? p - 1 : work;
+    }
+    if (*first == '@') first = skip_blanks(first + 1);
+    front = Front::Drive;
+    return first;
+}
+
+// The rewriting and the blanking; true when the line was rebuilt from a kept
+// text (the lines that end early or stay unchanged are not).
+bool rewrite(char* line, std::int16_t mode) {
     char work[LINE_SIZE];
     dos::strlcpy(work, line, sizeof work);
     dos::strupr(work);
 
     char* kept = nullptr;  // null: the line goes on unchanged to the blanking
-    bool add_drive = false;
+    Front front = Front::None;
 
     if (dos::strstr(work, "386LOAD")) {
         char* prog = dos::strstr(work, "PROG=");
         if (!prog) {
             dos::printf("%s", "Unable to remove PROG= line in 386max loader!\n");
-            return;
+            return false;
         }
         kept = prog + 5;
         while (*kept == ' ') ++kept;
-        add_drive = !(kept[0] != 0 && kept[1] == ':');
+        front = kept[0] != 0 && kept[1] == ':' ? Front::None : Front::Drive;
     } else if (char* xload = dos::strstr(work, "XLOAD")) {
-        if (char* backslash = find_backslash(xload + 5)) kept = apply_drive_rule(work, backslash, add_drive);
+        if (char* backslash = find_backslash(xload + 5))
+            kept = apply_drive_rule(work, backslash, front);
+        else
+            kept = name_without_path(first_non_switch_word(skip_word(xload + 5), "-/"), front);
     } else if (char* loadhi = dos::strstr(work, "LOADHI")) {
-        kept = loadhi_start(work, loadhi, add_drive);
+        kept = loadhi_start(work, loadhi, front);
     } else if (char* high = dos::strstr(work, "DEVICEHIGH")) {
-        if (char* backslash = find_backslash(high + 10)) kept = apply_drive_rule(work, backslash, add_drive);
+        if (char* backslash = find_backslash(high + 10))
+            kept = apply_drive_rule(work, backslash, front);
+        else
+            kept = name_without_path(devicehigh_name(high + 10), front);
     } else if (char* lh = dos::strstr(work, "LH")) {
         if (work[0] == 'L') {
-            if (char* backslash = find_backslash(lh + 2)) {
-                kept = apply_drive_rule(work, backslash, add_drive);
-            } else if (char* mouse = dos::strstr(work, "MOUSE")) {
-                // A mouse driver named without a path: like a plain command.
-                kept = mouse;
-                add_drive = true;
-            }
+            if (char* backslash = find_backslash(lh + 2))
+                kept = apply_drive_rule(work, backslash, front);
+            else
+                kept = lh_start(work, lh, front);
         }
     } else if (dos::strstr(work, "SHELL=")) {
-        return;
-    } else if (dos::strstr(work, "DEVICE=")) {
+        return false;
+    } else if (char* device = dos::strstr(work, "DEVICE=")) {
         if (work[0] == 'D') {
             std::size_t length = dos::strlen(work);
             char* from = work + (length < 7 ? length : 7);
-            if (char* backslash = find_backslash(from)) kept = apply_drive_rule(work, backslash, add_drive);
+            if (char* backslash = find_backslash(from))
+                kept = apply_drive_rule(work, backslash, front);
+            else
+                kept = name_without_path(skip_blanks(device + 7), front);
         }
     } else if (dos::strstr(work, "SET")) {
-        return;
-    } else if (char* colon = dos::strchr(work, ':')) {
-        kept = colon > work ? colon - 1 : work;
-        add_drive = false;
+        return false;
     } else {
-        kept = work;
-        add_drive = true;
+        kept = plain_start(work, front);
     }
 
+    bool rebuilt = false;
     if (kept) {
         char result[LINE_SIZE];
         dos::strlcpy(result, mode ? "DEVICE=" : "", sizeof result);
-        if (add_drive) dos::strlcat(result, bootdrive, sizeof result);
+        if (front != Front::None) dos::strlcat(result, bootdrive, sizeof result);
+        if (front == Front::Root) dos::strlcat(result, "\\", sizeof result);
         // A result that does not fit would lose its end and its line feed:
         // the line is then left as it was.
-        if (dos::strlcat(result, kept, sizeof result) < sizeof result) dos::strlcpy(line, result, LINE_SIZE);
+        if (dos::strlcat(result, kept, sizeof result) < sizeof result) {
+            dos::strlcpy(line, result, LINE_SIZE);
+            rebuilt = true;
+        }
     }
-    blank_if_unwanted(line);
+    if (is_unwanted(line)) {
+        dos::strlcpy(line, "\n", LINE_SIZE);
+        return false;
+    }
+    return rebuilt;
+}
+
+}  // namespace
+
+void rewrite_line(char* line, std::int16_t mode) { rewrite(line, mode); }
+
+void strip_real_filename(char* line, std::int16_t mode) {
+    if (rewrite(line, mode) && mode == STRIP_BATCH) find_on_path(line);
 }

@@ -2,7 +2,9 @@
 # Boots a floppy image carrying our boot code in QEMU.
 #   boot_floppy_test.sh CASE PUT_BOOT PROBES WORKDIR
 # CASE: msdos, ibmdos, msdos7, freedos (a probe system file checks its
-# hand-off and exits QEMU with status 33 when all is well); none (the
+# hand-off and exits QEMU with status 33 when all is well), each on a
+# floppy of every standard size in turn, DOS's parameters for it (QEMU
+# picks the drive type from the image size); none (the
 # no-system message, then a key lets the BIOS start the next device);
 # msdos_label_first, msdos7_missing, freedos_missing (a short message, and a
 # key boots again instead of hanging); disk_error (failed reads end in a
@@ -70,21 +72,34 @@ filler_entries() {
 
 fsck_clean() { fsck.fat -n $img || fail "fsck.fat -n reports problems"; }
 
-case "$test_case" in
-msdos | ibmdos)
-    bio=IO.SYS dos=MSDOS.SYS
-    [ "$test_case" = ibmdos ] && bio=IBMBIO.COM dos=IBMDOS.COM
-    mkfs.fat -C $img 1440 > /dev/null
-    mcopy -i $img "$probes/msdos/IO.SYS" ::$bio
-    mcopy -i $img "$probes/msdos/MSDOS.SYS" ::$dos
+# Every standard floppy: size in KB, sectors per cluster, clusters (as
+# DOS's FORMAT lays them out, which mformat -f does too).
+sizes=("160 1 313" "180 1 351" "320 2 315" "360 2 354" "720 2 713" "1200 1 2371" "1440 1 2847" "2880 2 2863")
+
+# Runs "$@" once per floppy size, with kb, spc and clusters set and a
+# fresh image of that size.
+each_size() {
+    for row in "${sizes[@]}"; do
+        read -r kb spc clusters <<< "$row"
+        echo "--- $test_case on a ${kb}K floppy"
+        rm -f $img
+        "$@"
+    done
+}
+
+msdos_case() {
+    mformat -C -i $img -f "$kb" ::
+    mcopy -i $img "$probes/msdos/IO.SYS" "::$bio"
+    mcopy -i $img "$probes/msdos/MSDOS.SYS" "::$dos"
     mcopy -i $img "$probes/msdos/COMMAND.COM" ::COMMAND.COM
-    mattrib -i $img +r +h +s ::$bio ::$dos
+    mattrib -i $img +r +h +s "::$bio" "::$dos"
     "$put_boot" $img msdos
     fsck_clean
     expect_probe_ok
-    ;;
-msdos7)
-    mkfs.fat -n QUILLBOOT -C $img 1440 > /dev/null
+}
+
+msdos7_case() {
+    mformat -C -i $img -f "$kb" -v QUILLBOOT ::
     filler_entries
     mcopy -i $img "$probes/msdos7/MSDOS.SYS" ::MSDOS.SYS
     mcopy -i $img "$probes/msdos7/IO.SYS" ::IO.SYS
@@ -93,13 +108,19 @@ msdos7)
     "$put_boot" $img msdos7
     fsck_clean
     expect_probe_ok
-    ;;
-freedos)
-    mkfs.fat -n QUILLBOOT -C $img 1440 > /dev/null
+}
+
+freedos_case() {
+    mformat -C -i $img -f "$kb" -v QUILLBOOT ::
     filler_entries
-    # A hole left by a deleted file splits KERNEL.SYS; its chain then also
-    # crosses the FAT12 entry that straddles the first two FAT sectors.
-    head -c 153600 /dev/zero | tr '\0' 'a' > A.BIN
+    # A hole left by a deleted file splits KERNEL.SYS; where the disk has
+    # room its chain then also crosses the FAT12 entry (341) that straddles
+    # the first two FAT sectors.
+    local unit=$((spc * 512)) kernel
+    kernel=$(stat -c %s "$probes/freedos/KERNEL.SYS")
+    local a_clusters=$((unit == 512 ? 300 : 280)) room=$((clusters - kernel / unit - 5))
+    [ "$a_clusters" -le "$room" ] || a_clusters=$room
+    head -c $((a_clusters * unit)) /dev/zero | tr '\0' 'a' > A.BIN
     echo b > B.BIN
     echo c > C.BIN
     mcopy -i $img A.BIN B.BIN C.BIN ::
@@ -109,9 +130,34 @@ freedos)
     chain=$(mshowfat -i $img ::KERNEL.SYS)
     echo "KERNEL.SYS clusters: $chain"
     case "$chain" in *"> <"*) ;; *) fail "KERNEL.SYS is not fragmented: $chain" ;; esac
+    if [ "$clusters" -gt 342 ]; then
+        local crosses=no range
+        for range in $(grep -o '<[0-9-]*>' <<< "$chain" | tr -d '<>'); do
+            [ "${range%-*}" -le 341 ] && [ "${range#*-}" -ge 342 ] && crosses=yes
+        done
+        [ $crosses = yes ] || fail "KERNEL.SYS does not cross FAT entry 341: $chain"
+    fi
     "$put_boot" $img freedos
     fsck_clean
     expect_probe_ok
+}
+
+case "$test_case" in
+msdos)
+    bio=IO.SYS dos=MSDOS.SYS
+    each_size msdos_case
+    ;;
+ibmdos)
+    # the same hand-off under PC DOS's names; the sizes are msdos's
+    bio=IBMBIO.COM dos=IBMDOS.COM
+    sizes=("1440 1 2847")
+    each_size msdos_case
+    ;;
+msdos7)
+    each_size msdos7_case
+    ;;
+freedos)
+    each_size freedos_case
     ;;
 none)
     mkfs.fat -n QUILLBOOT -C $img 1440 > /dev/null

@@ -85,6 +85,17 @@ const CdCase kCases[] = {
      "DEVICE=C:\\UTIL\\POWER.EXE\nrem device=c:\\x.sys\n",
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n",
      "DEVICE=C:\\CDROM.SYS /D:MSCD001\nDEVICE=C:\\DOS\\SETVER.EXE\n", 1},
+    // A driver named without a path: only its own line, from the root.
+    {"DriverWithoutPathWrittenAlone",
+     "DEVICE=C:\\DOS\\SETVER.EXE\nDEVICEHIGH /L:2 =MTMCDAI.SYS /D:MSCD001\nINSTALL=C:\\DOS\\SHARE.EXE\n",
+     "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n",
+     "DEVICE=C:\\MTMCDAI.SYS /D:MSCD001\n", 1},
+    {"DriverWithOwnDriveWithoutPath", "DEVICE=C:\\DOS\\SETVER.EXE\nDEVICE=D:MTMCDAI.SYS /D:MSCD001\n",
+     "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "", 1},
+    // ECHO lines are passed over; the real line below is picked.
+    {"EchoLineAboveExtensionLine", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n",
+     "ECHO STARTING CD DRIVER (MSCDEX)\n@echo Loading mscdex\nMSCDEX /D:MSCD001 /L:D\n", 0, false,
+     "C:MSCDEX /D:MSCD001 /L:D /M:4\n", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
     {"DirectoryNameHoldsPower", "DEVICE=C:\\POWERCD\\CD.SYS /D:MSCD001\nDEVICE=C:\\POWERCD\\X.SYS\n",
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "", 1},
     {"OtherDriversAndLongerPathsCopied",

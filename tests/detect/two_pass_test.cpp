@@ -96,4 +96,30 @@ TEST(TwoPasses, FoundFlagOfCdromTellsOnlyTheSecondPass) {
     EXPECT_EQ(m.working_autoexec(), crlf("C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n"));
 }
 
+// Programs named without a directory are looked up along the PATH of the
+// AUTOEXEC file each pass reads: AUTOEXEC.BAT, then AUTOEXEC.DOS.
+TEST(TwoPasses, EachPassLooksAlongItsOwnPath) {
+    Machine m;
+    m.write("CONFIG.SYS", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n");
+    m.write("AUTOEXEC.BAT", "PATH C:\\DOS\nECHO MSCDEX NEXT\nMSCDEX /D:MSCD001 /L:D\n");
+    m.write("CONFIG.DOS", "");
+    m.write("AUTOEXEC.DOS", "PATH C:\\DRIVERS;C:\\DOS\nLH /L:2 CTMOUSE /R2\nMSCDEX /D:MSCD002\n");
+    m.write("DOS/MSCDEX.EXE", "MZ");
+    m.write("DOS/CTMOUSE.EXE", "MZ");
+    m.write("DRIVERS/CTMOUSE.EXE", "MZ");
+    m.write("DRIVERS/MSCDEX.EXE", "MZ");
+    m.open_first_pass();
+    run_pass();
+    scancount = 1;
+    m.open_second_pass();
+    run_pass();
+    m.close();
+    EXPECT_EQ(m.working_autoexec(), crlf("C:\\DOS\\MSCDEX /D:MSCD001 /L:D /M:4\n"
+                                         "PATH C:\\DOS\n"
+                                         "C:\\DRIVERS\\MSCDEX /D:MSCD002 /M:4\n"
+                                         "C:\\DRIVERS\\CTMOUSE /R2\n"));
+    EXPECT_EQ(m.working_config(), crlf("DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n"));
+    EXPECT_EQ(mousefound, 1);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ cases=(
   "Windows 95 second pass|machines/win95|Y\r\nN\r\n||yes"
   "lower-case names, long and LF-only lines, Ctrl-Z|machines/texty|Y\r\nN\r\n|-DD:\\ULTRA|yes"
   "no configuration files|machines/bare|Y\r\nN\r\n||yes"
+  "programs on the PATH, drivers without a path, both passes|machines/onpath|Y\r\nN\r\n||yes"
   "no at the first question|machines/texty|N\r\n||no"
   "input ends at the first question|machines/texty|||no"
   "input ends at the drive A: question|machines/win95|Y\r\n||yes"

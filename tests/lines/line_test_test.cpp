@@ -14,24 +14,31 @@ struct LineTestCase {
     bool full;
 };
 
+// The lines of the worked examples are in examples_test.cpp.
 const LineTestCase kLineTests[] = {
-    {"rem device=c:\\dos\\mouse.sys\n", "REM DEVICE=C:\\DOS\\MOUSE.SYS\n", false, false},
-    {"REMOUSE.COM\n", "REMOUSE.COM\n", false, false},
     {"Remark\n", "REMARK\n", false, false},
-    {" REM DEVICE=C:\\DOS\\SETVER.EXE\n", " REM DEVICE=C:\\DOS\\SETVER.EXE\n", true, true},
     {"@REM X\n", "@REM X\n", true, true},
-    {":MOUSE\n", ":MOUSE\n", false, false},
     {"::comment\n", "::COMMENT\n", false, false},
-    {"[SB16]\n", "[SB16]\n", true, false},
-    {"MENUITEM=CDROM, CD-ROM support\n", "MENUITEM=CDROM, CD-ROM SUPPORT\n", true, false},
     {"submenu=x\n", "SUBMENU=X\n", true, false},
-    {"DEVICE=C:\\MENU\\MSCDEX.EXE\n", "DEVICE=C:\\MENU\\MSCDEX.EXE\n", true, false},
-    {"device=c:\\windows\\himem.sys\n", "DEVICE=C:\\WINDOWS\\HIMEM.SYS\n", true, true},
     {"RE\n", "RE\n", true, true},
     {"", "", true, true},
     {"\n", "\n", true, true},
     {"x [SB16]\n", "X [SB16]\n", true, true},
     {"\xe4rem\n", "\xe4REM\n", true, true},
+    // An ECHO command only prints its text: it fails like a remark.
+    {"ECHO STARTING CD DRIVER (MSCDEX)\n", "ECHO STARTING CD DRIVER (MSCDEX)\n", false, false},
+    {"@echo off\n", "@ECHO OFF\n", false, false},
+    {"  @ Echo Loading mouse\n", "  @ ECHO LOADING MOUSE\n", false, false},
+    {"\techo\tx\n", "\tECHO\tX\n", false, false},
+    {"ECHO.\n", "ECHO.\n", false, false},
+    {"ECHO:MSCDEX\n", "ECHO:MSCDEX\n", false, false},
+    {"ECHO\n", "ECHO\n", false, false},
+    {"echo", "ECHO", false, false},
+    {"ECHOES.COM /MSCDEX\n", "ECHOES.COM /MSCDEX\n", true, true},
+    {"C:\\ECHO\\MSCDEX.EXE\n", "C:\\ECHO\\MSCDEX.EXE\n", true, true},
+    {"SET ECHO=MOUSE\n", "SET ECHO=MOUSE\n", true, true},
+    {"@@ECHO X\n", "@@ECHO X\n", true, true},
+    {"ECHO/MOUSE\n", "ECHO/MOUSE\n", true, true},
 };
 
 class LineTests : public ::testing::TestWithParam<LineTestCase> {};

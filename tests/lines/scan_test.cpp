@@ -67,6 +67,13 @@ const ScanCase kScans[] = {
     {"GlobalFlagClear", "PATH C:\\DOS\r\nPATH C:\\X\r\n", "PATH", LineTest::Basic, Extra::None, Form::FirstGlobal, 0,
      {"PATH C:\\DOS\n"}, 1},
     {"GlobalFlagNoPick", "REM PATH C:\\DOS\r\n", "PATH", LineTest::Basic, Extra::None, Form::FirstGlobal, 0, {}, 0},
+    // ECHO lines fail the line tests like remarks, in either file.
+    {"EchoAboveExtensionLine", "ECHO STARTING CD DRIVER (MSCDEX)\r\n@echo off\r\nMSCDEX /D:MSCD001 /L:D\r\n",
+     "MSCDEX", LineTest::Basic, Extra::None, Form::FirstGlobal, 0, {"MSCDEX /D:MSCD001 /L:D\n"}, 1},
+    {"EchoAboveDriverLine", "echo. ASPI driver next\r\nDEVICE=USBASPI.SYS /V\r\n", "ASPI", LineTest::Full,
+     Extra::None, Form::Standard, 0, {"DEVICE=USBASPI.SYS /V\n"}, 0},
+    {"EchoWithoutLineTestPicked", "ECHO MOUSE\r\n", "MOUSE", LineTest::None, Extra::None, Form::First, 0,
+     {"ECHO MOUSE\n"}, 0},
     // Menu lines and headers.
     {"MenuHeaderOnly", "[MOUSE]\r\nREM MOUSE\r\n:MOUSE\r\n", "MOUSE", LineTest::Full, Extra::None, Form::Standard, 0,
      {}, 0},

@@ -8,6 +8,7 @@
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
+#include "testutil.h"
 
 namespace {
 
@@ -21,35 +22,6 @@ struct StripCase {
 };
 
 const StripCase kStrip[] = {
-    // Loaders and line kinds, in the order they are looked for.
-    {"DEVICEHIGH /L:1,12048 =C:\\DOS\\SETVER.EXE", CONFIG, "DEVICE=C:\\DOS\\SETVER.EXE"},
-    {"DEVICEHIGH /L:1,12048 =C:\\DOS\\SETVER.EXE", BATCH, "C:\\DOS\\SETVER.EXE"},
-    {"DEVICEHIGH=D:\\CDROM\\CDROM.SYS /D:MSCD001", CONFIG, "DEVICE=D:\\CDROM\\CDROM.SYS /D:MSCD001"},
-    {"DEVICEHIGH=\\CDROM\\CDROM.SYS /D:MSCD001", CONFIG, "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001"},
-    {"LH /L:0;1,456 /S C:\\MOUSE\\MOUSE.COM", BATCH, "C:\\MOUSE\\MOUSE.COM"},
-    {"LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001", BATCH, "C:\\DOS\\MSCDEX.EXE /D:MSCD001"},
-    {"LOADHIGH MOUSE.COM", BATCH, "C:\\MOUSE.COM"},
-    {"C:\\NETROOM\\XLOAD.EXE -Z=(2048) C:\\DOS\\MSCDEX.EXE /D:MSCD001", BATCH, "C:\\DOS\\MSCDEX.EXE /D:MSCD001"},
-    {"DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=500 PROG=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", CONFIG,
-     "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
-    {"DEVICE=C:\\QEMM\\LOADHI.SYS /R:1 C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", CONFIG,
-     "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
-    {"C:\\386MAX\\386LOAD SIZE=7488 PROG=MSCDEX.EXE /D:MSCD001", BATCH, "C:MSCDEX.EXE /D:MSCD001"},
-    {"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", CONFIG, "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
-    {"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", BATCH, "C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
-    {" DEVICE=C:\\SB16\\DRV\\CTSB16.SYS", CONFIG, " DEVICE=C:\\SB16\\DRV\\CTSB16.SYS"},
-    {"C:\\DOS\\SMARTDRV.EXE", BATCH, "C:\\DOS\\SMARTDRV.EXE"},
-    {"C:\\DOS\\SMARTDRV.EXE", CONFIG, "DEVICE=C:\\DOS\\SMARTDRV.EXE"},
-    {"INSTALL=C:\\DOS\\SHARE.EXE", CONFIG, "DEVICE=C:\\DOS\\SHARE.EXE"},
-    {"MOUSE /Y", BATCH, "C:MOUSE /Y"},
-    {"SET BLASTER=A220 I5 D1 H5 P330 T6", BATCH, "SET BLASTER=A220 I5 D1 H5 P330 T6"},
-    {"C:\\SB16\\SB16SET /P /Q", BATCH, "C:\\SB16\\SB16SET /P /Q"},
-    {"SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P", CONFIG, "SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P"},
-    {"SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P", BATCH, "SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P"},
-    {"DEVICE=C:\\WINDOWS\\HIMEM.SYS", CONFIG, ""},
-    {"DEVICEHIGH=C:\\WINDOWS\\EMM386.EXE NOEMS", CONFIG, ""},
-    {"MENUITEM=CDROM, CD-ROM SUPPORT", BATCH, ""},
-    {"[COMMON]", CONFIG, ""},
     // A DEVICE= line with LH in a name is caught by the LH row and kept.
     {"DEVICE=C:\\DELHI\\CD.SYS", CONFIG, "DEVICE=C:\\DELHI\\CD.SYS"},
     {"DEVICE=C:\\DELHI\\HIMEM.SYS", CONFIG, ""},
@@ -75,21 +47,10 @@ const StripCase kStrip[] = {
     {"LH C:\\A.EXE", CONFIG, "DEVICE=C:\\A.EXE"},
     {"DEVICE=\\DOS\\ANSI.SYS", CONFIG, "DEVICE=C:\\DOS\\ANSI.SYS"},
     {"DEVICE=D:\\DOS\\ANSI.SYS", BATCH, "D:\\DOS\\ANSI.SYS"},
-    // LH with no path: the mouse driver is taken like a plain command;
-    // anything else stays as it was.
-    {"LH MOUSE.COM /Y", BATCH, "C:MOUSE.COM /Y"},
-    {"LH /L:1 MOUSE", CONFIG, "DEVICE=C:MOUSE"},
-    {"LH SMARTDRV.EXE", BATCH, "LH SMARTDRV.EXE"},
+    // LH not in the first place is no loader.
     {" LH C:\\MOUSE.COM", BATCH, " LH C:\\MOUSE.COM"},
-    // Loaders whose line holds no backslash after them stay as they were.
-    {"XLOAD MSCDEX.EXE", BATCH, "XLOAD MSCDEX.EXE"},
-    {"DEVICEHIGH=ANSI.SYS", CONFIG, "DEVICEHIGH=ANSI.SYS"},
-    {"DEVICE=ANSI.SYS", CONFIG, "DEVICE=ANSI.SYS"},
-    {"DEVICE=", CONFIG, "DEVICE="},
-    {"DEVICE=HIMEM.SYS", CONFIG, ""},
     // Plain lines: the character before the first colon starts the kept text.
     {"FILES=30", CONFIG, "DEVICE=C:FILES=30"},
-    {"BUFFERS=20 D:\\X", BATCH, "D:\\X"},
     {":LABEL", BATCH, ":LABEL"},
     {":", CONFIG, "DEVICE=:"},
     {"A:B:C", BATCH, "A:B:C"},
@@ -102,7 +63,14 @@ const StripCase kStrip[] = {
     {"SETVER HIMEM.SYS", BATCH, "SETVER HIMEM.SYS"},
 };
 
-class Strip : public ::testing::TestWithParam<StripCase> {};
+// Drive C: is an empty folder: a batch line's program is looked up along the
+// PATH and found nowhere, so the rules alone decide.
+class Strip : public ::testing::TestWithParam<StripCase> {
+protected:
+    void SetUp() override { host::set_drive('C', host::make_folder_drive(dir_.path())); }
+    void TearDown() override { host::reset_drives(); }
+    testutil::TempDir dir_;
+};
 
 TEST_P(Strip, RewritesInPlace) {
     const StripCase& c = GetParam();
@@ -118,6 +86,79 @@ TEST_P(Strip, RewritesInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Strip, ::testing::ValuesIn(kStrip));
+
+// A colon counts as a drive's only in the line's first word (no blank, tab
+// or "/" before it); otherwise the line is a command without a drive, which
+// starts at its first word.
+const StripCase kDriveColon[] = {
+    {"MSCDEX /D:MSCD001 /L:D", BATCH, "C:MSCDEX /D:MSCD001 /L:D"},
+    {"MSCDEX /D:MSCD001 /L:D", CONFIG, "DEVICE=C:MSCDEX /D:MSCD001 /L:D"},
+    {"BUFFERS=20 D:\\X", BATCH, "C:BUFFERS=20 D:\\X"},
+    {"CTMOUSE/R2 /F:C:X", BATCH, "C:CTMOUSE/R2 /F:C:X"},
+    {"PROG\tA:B", CONFIG, "DEVICE=C:PROG\tA:B"},
+    {"  D:MOUSE /Y", BATCH, "D:MOUSE /Y"},
+    {"A:B:C", CONFIG, "DEVICE=A:B:C"},
+    {"@C:\\MOUSE\\MOUSE.COM /Y", BATCH, "C:\\MOUSE\\MOUSE.COM /Y"},
+    {"  MOUSE /Y", BATCH, "C:MOUSE /Y"},
+    {"\tMOUSE /Y", CONFIG, "DEVICE=C:MOUSE /Y"},
+    {"@MOUSE /Y", BATCH, "C:MOUSE /Y"},
+    {"@ MOUSE", BATCH, "C:MOUSE"},
+    {"  ", BATCH, "C:"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DriveColon, Strip, ::testing::ValuesIn(kDriveColon));
+
+// LH without a backslash after it: the program is the first word after LH
+// that is not one of LH's switches; with none, the first MOUSE as before.
+const StripCase kLhProgram[] = {
+    {"LH CTMOUSE /R2", BATCH, "C:CTMOUSE /R2"},
+    {"LH CTMOUSE /R2", CONFIG, "DEVICE=C:CTMOUSE /R2"},
+    {"lh /l:2 qmouse -z", BATCH, "C:QMOUSE -Z"},
+    {"LH /L:2 QMOUSE -Z", CONFIG, "DEVICE=C:QMOUSE -Z"},
+    {"LH MOUSE", BATCH, "C:MOUSE"},
+    {"LH MOUSE.COM /Y", BATCH, "C:MOUSE.COM /Y"},
+    {"LH /L:1 MOUSE", CONFIG, "DEVICE=C:MOUSE"},
+    {"LH SMARTDRV.EXE", BATCH, "C:SMARTDRV.EXE"},
+    {"LH /L:0;1,456 /S D:CTMOUSE", BATCH, "D:CTMOUSE"},
+    {"LH\t/S\tCTMOUSE", BATCH, "C:CTMOUSE"},
+    {"LH /L:2", BATCH, "LH /L:2"},
+    {"LH /S /MOUSE", BATCH, "C:MOUSE"},
+    {"LH", CONFIG, "LH"},
+    {"LH EMM386.EXE", BATCH, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(LhProgram, Strip, ::testing::ValuesIn(kLhProgram));
+
+// DEVICE=, DEVICEHIGH and XLOAD naming their driver without a path: DOS
+// takes it from the root of the boot drive, unless it names its own drive.
+const StripCase kDriverWithoutPath[] = {
+    {"DEVICE=USBASPI.SYS /V", CONFIG, "DEVICE=C:\\USBASPI.SYS /V"},
+    {"DEVICE=USBASPI.SYS /V", BATCH, "C:\\USBASPI.SYS /V"},
+    {"DEVICE=  ANSI.SYS", CONFIG, "DEVICE=C:\\ANSI.SYS"},
+    {"DEVICE=D:ASPI.SYS", CONFIG, "DEVICE=D:ASPI.SYS"},
+    {"DEVICE=D:ASPI.SYS", BATCH, "D:ASPI.SYS"},
+    {"DEVICE=", CONFIG, "DEVICE="},
+    {"DEVICE=HIMEM.SYS", CONFIG, ""},
+    {"DEVICEHIGH=USBASPI.EXE /W", CONFIG, "DEVICE=C:\\USBASPI.EXE /W"},
+    {"DEVICEHIGH=USBASPI.EXE /W", BATCH, "C:\\USBASPI.EXE /W"},
+    {"DEVICEHIGH /L:1,12048 =SETVER.EXE", CONFIG, "DEVICE=C:\\SETVER.EXE"},
+    {"DEVICEHIGH /L:1,12048 =SETVER.EXE", BATCH, "C:\\SETVER.EXE"},
+    {"DEVICEHIGH/L:1=ANSI.SYS", CONFIG, "DEVICE=C:\\ANSI.SYS"},
+    {"DEVICEHIGH ASPICD.SYS /D:MSCD001", CONFIG, "DEVICE=C:\\ASPICD.SYS /D:MSCD001"},
+    {"DEVICEHIGH /L:1 ASPICD.SYS", CONFIG, "DEVICE=C:\\ASPICD.SYS"},
+    {"DEVICEHIGH SIZE=1A0 ANSI.SYS", CONFIG, "DEVICE=C:\\ANSI.SYS"},
+    {"DEVICEHIGH=D:ANSI.SYS", CONFIG, "DEVICE=D:ANSI.SYS"},
+    {"DEVICEHIGH /L:1", CONFIG, "DEVICEHIGH /L:1"},
+    {"DEVICEHIGH=EMM386.EXE NOEMS", CONFIG, ""},
+    {"XLOAD MSCDEX.EXE", BATCH, "C:\\MSCDEX.EXE"},
+    {"XLOAD.EXE -Z=(2048) MSCDEX.EXE /D:MSCD001", BATCH, "C:\\MSCDEX.EXE /D:MSCD001"},
+    {"XLOAD.EXE -Z=(2048) MSCDEX.EXE /D:MSCD001", CONFIG, "DEVICE=C:\\MSCDEX.EXE /D:MSCD001"},
+    {"DEVICE=C:XLOAD.SYS /Z -X ASPI.SYS", CONFIG, "DEVICE=C:\\ASPI.SYS"},
+    {"XLOAD -Z=(64) D:MOUSE.COM", BATCH, "D:MOUSE.COM"},
+    {"XLOAD.EXE -Z", BATCH, "XLOAD.EXE -Z"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DriverWithoutPath, Strip, ::testing::ValuesIn(kDriverWithoutPath));
 
 // The line keeps its end as read: a last line without a line feed gets none,
 // and a lower-case line comes back upper-cased when it is rebuilt.

@@ -217,11 +217,11 @@ TEST(FloppyDrive, MediumIsLookedAtAgainAtEveryOperation) {
     ASSERT_EQ(drive->write_file({"A.TXT"}, "a"), 0);
     ASSERT_EQ(drive->list({}, entries), 0);
     EXPECT_EQ(entries.size(), 2u);
-    // A 720K image formatted becomes a 1.44 MB one.
+    // A 720K image formatted stays a 720K one.
     std::string small = dir / "small.img";
     ASSERT_EQ(run("mkfs.fat -C '" + small + "' 720").status, 0);
     ASSERT_EQ(host::format_floppy(small, options("")), 0);
-    EXPECT_EQ(std::filesystem::file_size(small), 1474560u);
+    EXPECT_EQ(std::filesystem::file_size(small), 737280u);
     expect_fsck_clean(small);
 }
 

@@ -448,6 +448,39 @@ TEST(FatKinds, DamagedDirectoryChainsAreErrors) {
     }
 }
 
+// A deleted file takes its own long-name entries along (those carrying its
+// checksum), never another file's or an orphan's.
+TEST(FatKinds, OnlyTheFilesOwnLongNameEntriesAreDeleted) {
+    fat::MemoryDisk disk;
+    ASSERT_EQ(fat::format_volume(disk, {}), 0);
+    FatVolume v(disk);
+    ASSERT_EQ(v.mount(), 0);
+    for (const char* name : {"X.TXT", "Y.TXT", "Z.TXT", "B.TXT"}) ASSERT_EQ(v.write_file({name}, name), 0);
+    uint8_t* root = disk.bytes().data() + v.bpb().root_start() * 512;
+    auto long_entry = [&](std::size_t slot, uint8_t order, uint8_t sum) {
+        uint8_t* e = root + slot * 32;
+        std::memset(e, 0xFF, 32);
+        e[0] = order;
+        e[11] = 0x0F;
+        e[12] = 0;
+        e[13] = sum;
+        e[26] = e[27] = 0;
+    };
+    const uint8_t b_sum = fat::long_name_checksum(reinterpret_cast<const uint8_t*>("B       TXT"));
+    // Slots 0..2 (X, Y and Z give their places): an orphan, then B's long
+    // name in two parts.
+    long_entry(0, 0x41, uint8_t(b_sum + 1));
+    long_entry(1, 0x42, b_sum);
+    long_entry(2, 0x01, b_sum);
+    FatVolume again(disk);
+    ASSERT_EQ(again.mount(), 0);
+    ASSERT_EQ(again.remove_file({"B.TXT"}), 0);
+    EXPECT_EQ(root[0], 0x41);  // the orphan stays
+    EXPECT_EQ(root[32], 0xE5);
+    EXPECT_EQ(root[64], 0xE5);
+    EXPECT_EQ(root[96], 0xE5);
+}
+
 dosfs::LocalTime pinned() {
     dosfs::LocalTime t;
     t.year = 2024;

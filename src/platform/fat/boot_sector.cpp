@@ -18,41 +18,9 @@ void put32(uint8_t* p, uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-struct Format {
-    uint32_t sectors;
-    unsigned per_cluster, root_entries, per_fat, per_track, heads, media;
-};
-constexpr Format formats[] = {
-    {320, 1, 64, 1, 8, 1, 0xFE},    {360, 1, 64, 2, 9, 1, 0xFC},   {640, 2, 112, 1, 8, 2, 0xFF},
-    {720, 2, 112, 2, 9, 2, 0xFD},   {1440, 2, 112, 3, 9, 2, 0xF9}, {2400, 1, 224, 7, 15, 2, 0xF9},
-    {2880, 1, 224, 9, 18, 2, 0xF0}, {5760, 2, 240, 9, 36, 2, 0xF0},
-};
-
 bool power_of_two(unsigned v) { return v && !(v & (v - 1)); }
 
 }  // namespace
-
-bool standard_format(uint32_t total_sectors, Bpb& out) {
-    for (const Format& f : formats) {
-        if (f.sectors != total_sectors) continue;
-        out = Bpb{};
-        out.total_sectors = f.sectors;
-        out.sectors_per_cluster = f.per_cluster;
-        out.root_entries = f.root_entries;
-        out.sectors_per_fat = f.per_fat;
-        out.sectors_per_track = f.per_track;
-        out.heads = f.heads;
-        out.media = f.media;
-        return true;
-    }
-    return false;
-}
-
-bool is_floppy_size(unsigned long long bytes) {
-    for (const Format& f : formats)
-        if (bytes == (unsigned long long)f.sectors * 512) return true;
-    return false;
-}
 
 bool parse_boot_sector(const uint8_t s[512], Bpb& b) {
     bool jump = s[0] == 0xEB || s[0] == 0xE9;

@@ -55,13 +55,6 @@ struct Bpb {
     uint32_t cluster_lba(uint32_t cluster) const { return data_start() + (cluster - 2) * sectors_per_cluster; }
 };
 
-// The standard floppy format of `total_sectors` 512-byte sectors (160K,
-// 180K, 320K, 360K, 720K, 1.2M, 1.44M, 2.88M); false when there is none.
-bool standard_format(uint32_t total_sectors, Bpb& out);
-
-// True when a file of `bytes` bytes has the size of a standard floppy.
-bool is_floppy_size(unsigned long long bytes);
-
 // Reads the BPB of a boot sector (its first 512 bytes). False unless it
 // describes a FAT12, FAT16 or FAT32 volume this code can use: a jump
 // instruction or the 55AA mark, 512 to 4096 bytes a sector, a power of two

@@ -6,11 +6,6 @@
 #include <cstring>
 #include <ctime>
 
-// format_volume below still names the attributes by their host names.
-namespace host {
-using dosfs::A_LABEL;
-}
-
 namespace fat {
 
 using dosfs::A_ARCH;
@@ -406,53 +401,6 @@ Result FatVolume::label(std::string& out) {
         break;
     }
     return 0;
-}
-
-int format_volume(SectorDevice& dev, const FormatOptions& options) {
-    Bpb bpb;
-    standard_format(2880, bpb);
-    bpb.extended = true;
-    bpb.serial = options.serial;
-    std::string label;
-    for (char c : options.label.substr(0, 11)) label += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    bpb.label = label.empty() ? "NO NAME" : label;
-    bpb.label.resize(11, ' ');
-
-    // The whole disk in memory; it is only 1.44 MB.
-    std::vector<uint8_t> image(std::size_t(bpb.total_sectors) * SECTOR_SIZE, 0);
-    FatTable fat;
-    fat.init(bpb);
-    for (unsigned copy = 0; copy < bpb.fat_count; ++copy)
-        std::memcpy(image.data() + (bpb.fat_start() + copy * bpb.sectors_per_fat) * SECTOR_SIZE, fat.bytes().data(),
-                    fat.bytes().size());
-    uint8_t* root = image.data() + std::size_t(bpb.root_start()) * SECTOR_SIZE;
-    std::size_t slot = 0;
-    if (options.reserve_system) {
-        // Deleted entries keep the directory readable past them.
-        root[0] = ENTRY_DELETED;
-        root[32] = ENTRY_DELETED;
-        slot = 2;
-    }
-    if (!label.empty()) {
-        RawEntry e{root + slot * ENTRY_SIZE};
-        std::memset(e.p, ' ', 11);
-        std::memcpy(e.p, label.data(), label.size());
-        e.set_attributes(host::A_LABEL);
-        e.stamp(false);
-    }
-
-    // Sector 0 first loses its old parameters, and gets the new ones last.
-    uint8_t blank[SECTOR_SIZE] = {};
-    if (int r = dev.write(0, 1, blank)) return r;
-    const uint32_t per_track = bpb.sectors_per_track, tracks = bpb.total_sectors / per_track;
-    for (uint32_t t = 0; t < tracks; ++t) {
-        uint32_t first = t == 0 ? 1 : t * per_track, count = (t + 1) * per_track - first;
-        if (int r = dev.write(first, count, image.data() + std::size_t(first) * SECTOR_SIZE)) return r;
-        if (options.progress) options.progress((t + 1) * 100 / tracks);
-    }
-    uint8_t boot[SECTOR_SIZE];
-    make_boot_sector(bpb, boot);
-    return dev.write(0, 1, boot);
 }
 
 uint32_t serial_from_clock() {

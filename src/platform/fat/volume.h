@@ -15,6 +15,7 @@
 #include "platform/fat/boot_sector.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/fat_table.h"
+#include "platform/fat/format.h"
 #include "platform/fat/sector_device.h"
 #include "platform/dos_types.h"
 
@@ -114,19 +115,6 @@ private:
     FatTable fat_;
     std::unique_ptr<Directory> root_;
 };
-
-struct FormatOptions {
-    std::string label;        // up to 11 characters; empty: no label
-    uint32_t serial = 0;      // volume serial number
-    bool reserve_system = false;  // keep root entries 0 and 1 free for the system files
-    std::function<void(unsigned percent)> progress;  // called as the tracks are written
-};
-
-// Writes a standard 1.44 MB FAT12 volume on the device (2,880 sectors):
-// sector 0 is first made invalid, then FATs, root directory and data area
-// are written track by track, and the boot sector last, so a format that
-// stops part-way leaves an unformatted disk. 0 or the device's result.
-int format_volume(SectorDevice& dev, const FormatOptions& options);
 
 // A serial number from the current date and time, as DOS makes it.
 uint32_t serial_from_clock();

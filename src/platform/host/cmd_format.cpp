@@ -1,4 +1,4 @@
-// FORMAT A: [/B] [/V:label]: a 1.44 MB FAT12 volume on the floppy.
+// FORMAT A: [/B] [/V:label]: a FAT12 volume on the floppy at the size of its medium.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,8 +25,12 @@ bool read_line(std::string& line) {
 }
 
 int format_once(FatDrive& floppy, const std::string& label, bool reserve) {
-    say("Formatting 1.44M\r\n");
     fat::FormatOptions options;
+    // The size comes from the medium, known once it has been looked at.
+    options.starting = [](const fat::Bpb& bpb) {
+        const char* name = fat::floppy_size_name(bpb.total_sectors);
+        say(std::string("Formatting ") + (name ? name : "") + "\r\n");
+    };
     options.label = label;
     options.serial = fat::serial_from_clock();
     options.reserve_system = reserve;

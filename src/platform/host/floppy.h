@@ -27,7 +27,7 @@ public:
     // volume: fn's result, or the state of the medium (critical(C_GENERAL)
     // unformatted, C_NOT_READY, C_UNKNOWN_MEDIA, a device fault).
     virtual int with_volume(const std::function<int(fat::FatVolume&)>& fn) = 0;
-    // Formats the medium as a 1.44 MB volume; 0 or a critical result.
+    // Formats the medium at its size (see fat::format_volume); 0 or a critical result.
     virtual int format(const fat::FormatOptions& options) = 0;
     // Opens the medium as it is now and runs fn on its sectors: fn's
     // result, or the state of the medium (critical(C_GENERAL) when there
@@ -45,9 +45,10 @@ public:
     const std::string& path() const { return path_; }
     int with_volume(const std::function<int(fat::FatVolume&)>& fn) override;
     int with_device(const std::function<int(fat::SectorDevice&)>& fn) override;
-    // A missing image file is created and an image file ends up exactly
-    // 1,474,560 bytes; a file or device that is not a floppy is refused
-    // with critical(C_UNKNOWN_MEDIA) and left untouched.
+    // A file or device of a standard floppy size is formatted at that size;
+    // a missing or empty image file is made at 1.44 MB; a file or device
+    // that is not a floppy is refused with critical(C_UNKNOWN_MEDIA) and
+    // left untouched.
     int format(const fat::FormatOptions& options) override;
 
 private:

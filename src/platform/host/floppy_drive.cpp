@@ -13,8 +13,6 @@
 namespace host {
 namespace {
 
-constexpr uint32_t FORMAT_SECTORS = 2880;
-
 // The medium as found at one moment.
 struct Medium {
     std::unique_ptr<fat::FileDisk> disk;  // null when there is nothing to read
@@ -120,12 +118,10 @@ int FloppyDrive::format(const fat::FormatOptions& options) {
     Medium medium;
     if (int r = open_medium(path_, medium, true)) return r;
     fat::FileDisk& disk = *medium.disk;
-    if (medium.regular_file) {
-        if (disk.sectors() != FORMAT_SECTORS)
-            if (int r = disk.resize(FORMAT_SECTORS)) return r;
-    } else if (disk.sectors() < FORMAT_SECTORS) {
-        return critical(C_UNKNOWN_MEDIA);
-    }
+    // The medium keeps its size (open_medium let only floppy sizes through);
+    // a new or empty image file is made at the default size.
+    if (medium.regular_file && disk.sectors() == 0)
+        if (int r = disk.resize(fat::DEFAULT_FLOPPY_SECTORS)) return r;
     if (int r = fat::format_volume(disk, options)) return r;
     return disk.sync();
 }
