@@ -106,7 +106,8 @@ Files& files_for(int lines) {
     return *slot;
 }
 
-void BM_DetectorPass(benchmark::State& state) {
+// held: the files held in memory, as a run holds them; else reread at every scan.
+void detector_pass(benchmark::State& state, bool held) {
     const int lines = static_cast<int>(state.range(0));
     Files& f = files_for(lines);
     if (!f.error.empty()) {
@@ -118,6 +119,10 @@ void BM_DetectorPass(benchmark::State& state) {
     dos::FILE* autoexec = dos::fopen("C:\\AUTOEXEC.BAT", "rt");
     if (!config || !autoexec) {
         state.SkipWithError("cannot open the generated files");
+        return;
+    }
+    if (held && (!hold_scan_file(config) || !hold_scan_file(autoexec))) {
+        state.SkipWithError("cannot hold the files");
         return;
     }
     char dest[LINE_SIZE];
@@ -138,12 +143,17 @@ void BM_DetectorPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * scans * lines);
     // Three picks a pass: MSCDEX twice, the CD-ROM driver line once.
     state.counters["picks_per_pass"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
+    forget_scan_files();
     dos::fclose(config);
     dos::fclose(autoexec);
     host::reset_drives();
 }
 
+void BM_DetectorPass(benchmark::State& state) { detector_pass(state, false); }
+void BM_DetectorPassHeld(benchmark::State& state) { detector_pass(state, true); }
+
 BENCHMARK(BM_DetectorPass)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectorPassHeld)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

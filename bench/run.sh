@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
 # Benchmarks: the line scans (Google Benchmark), and a whole quillboot run to
 # a finished floppy image timed beside what the same floppy takes with
-# mkfs.fat -C and two mcopy runs on this machine, with the ratio.
+# mkfs.fat -C and two mcopy runs on this machine, in interleaved pairs, with
+# the median ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF -DQB_STATIC=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target qb_bench quillboot
 build-bench/bench/qb_bench
+# QUILLBOOT=path times another build of the program (e.g. an older one).
+quillboot=${QUILLBOOT:-build-bench/quillboot}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
-now() { date +%s%N; }
-quillboot_run() {
+unset COMSPEC  # the built-in commands
+printf 'y\n\nn\n ' > "$work/answers"
+# Microseconds from bash itself: no clock process inside a timed span.
+now() { local t=${EPOCHREALTIME/[.,]/}; printf -v "$1" %s "$t"; }
+# Each side's set-up (a fresh drive C:, no floppy image) is done before its
+# clock starts.
+quillboot_setup() {
   rm -rf "$work/c" "$work/a.img"
   cp -r examples/demo-c "$work/c"
-  printf 'y\n\nn\n ' | env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/a.img" \
-    build-bench/quillboot > /dev/null
 }
+quillboot_run() {
+  QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/a.img" "$quillboot" < "$work/answers" > /dev/null
+}
+tools_setup() { rm -f "$work/b.img"; }
 tools_run() {
-  rm -f "$work/b.img"
   mkfs.fat -C -n QUILLBOOT "$work/b.img" 1440 > /dev/null
   mcopy -i "$work/b.img" "$work/CONFIG.SYS" ::CONFIG.SYS
   mcopy -i "$work/b.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
 }
-quillboot_run
+quillboot_setup; quillboot_run
 mcopy -i "$work/a.img" ::CONFIG.SYS "$work/CONFIG.SYS"
 mcopy -i "$work/a.img" ::AUTOEXEC.BAT "$work/AUTOEXEC.BAT"
 
-t0=$(now); for _ in $(seq "$runs"); do quillboot_run; done; t1=$(now)
-for _ in $(seq "$runs"); do tools_run; done; t2=$(now)
-q=$(( (t1 - t0) / runs / 1000 )); m=$(( (t2 - t1) / runs / 1000 ))
-echo "whole quillboot run to a finished image: ${q} us per run (${runs} runs)"
-echo "mkfs.fat -C plus two mcopy:             ${m} us per run"
-awk -v q="$q" -v m="$m" 'BEGIN { printf "ratio quillboot / tools: %.2f\n", q / m }'
+# Interleaved pairs, so that a change in the machine's load hits both sides
+# alike; the median of the pairs' ratios is the figure.
+ratios=() qs=() ms=()
+for _ in $(seq "$runs"); do
+  quillboot_setup; now t0; quillboot_run; now t1
+  tools_setup; now t2; tools_run; now t3
+  q=$(( t1 - t0 )); m=$(( t3 - t2 ))
+  qs+=("$q"); ms+=("$m")
+  ratios+=("$(awk -v q="$q" -v m="$m" 'BEGIN { printf "%.4f", q / m }')")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo "whole quillboot run to a finished image: $(median "${qs[@]}") us per run, median of ${runs} (${quillboot})"
+echo "mkfs.fat -C plus two mcopy:             $(median "${ms[@]}") us per run, median"
+awk -v r="$(median "${ratios[@]}")" 'BEGIN { printf "ratio quillboot / tools, median of interleaved pairs: %.2f\n", r }'

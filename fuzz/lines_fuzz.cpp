@@ -139,6 +139,24 @@ void scan_file(const std::uint8_t* data, std::size_t size) {
         std::int16_t stop = 0;
         first_match_scan(stream, keyword, t, stop, [](const char* l) { return !dos::strstr(l, "POWER"); }, rewrite);
     }
+    // Held in memory, the file gives the very same picks.
+    auto picks = [&](const char* k, LineTest t) {
+        std::string all;
+        all_match_scan(stream, k, t, no_extra, [&](const char* l) { all += l; all += '|'; });
+        return all;
+    };
+    std::string from_disk[3][2];
+    for (int i = 0; i < 3; ++i) {
+        from_disk[i][0] = picks(keyword, tests[i]);
+        from_disk[i][1] = picks("", tests[i]);
+    }
+    if (hold_scan_file(stream)) {
+        for (int i = 0; i < 3; ++i) {
+            check(picks(keyword, tests[i]) == from_disk[i][0], "held file picks other lines");
+            check(picks("", tests[i]) == from_disk[i][1], "held file gives other pieces");
+        }
+        forget_scan_files();
+    }
     dos::fclose(stream);
 }
 

@@ -24,18 +24,51 @@ bool passes_line_test(LineTest test, const char* line);
 // The extra condition of a scan that has none.
 inline bool no_extra(const char*) { return true; }
 
+// The scanned files of a pass can be held in memory: their pieces, exactly
+// as fgets gives them (at most 127 characters, text mode, up to Ctrl-Z),
+// upper-cased once. A scan of a held stream walks those pieces instead of
+// rereading the file from the disk. Held until forgotten, which must come
+// before the stream is closed. A file the memory cannot hold stays read
+// from the disk; false then.
+bool hold_scan_file(dos::FILE* stream);
+// The most a file takes held: well inside the DOS program's heap there; on
+// the host 1 MB (some 25,000 lines), so that a huge file costs the run no
+// more memory than a small one: it is reread instead.
+constexpr std::size_t MAX_HELD_BYTES = sizeof(std::size_t) > 2 ? 0x100000ul : 0x3000ul;
+void forget_scan_files();
+
+// The upper-cased pieces of a stream from its start, one at a time: held
+// ones, or read into the caller's buffer (LINE_SIZE bytes) and upper-cased.
+// Of a held file, only the pieces that may hold the keyword are handed on:
+// each piece keeps a mask of the characters in it, and a piece that lacks
+// one of the keyword's is passed over (the keyword is looked at first, so
+// such a piece would pick nothing).
+class ScanLines {
+public:
+    ScanLines(dos::FILE* stream, const char* keyword);
+    // The next piece, or null at the end. A held piece is not in buf.
+    const char* next(char* buf);
+
+private:
+    dos::FILE* stream_;
+    const char* held_ = nullptr;  // the next record of a held file
+    std::size_t left_ = 0;
+    std::uint16_t want_[4] = {0, 0, 0, 0};
+};
+
 // First-match scan. The stop flag is looked at only after a read, so a
 // non-zero flag at the start picks nothing; it is set to 1 after the action.
 // Checks run on the upper-cased line in the order: keyword, test, extra.
+// The action gets the line in a buffer of its own (LINE_SIZE bytes).
 template <class Extra, class Action>
 void first_match_scan(dos::FILE* stream, const char* keyword, LineTest test, std::int16_t& stop, Extra extra,
                       Action action) {
     char line[LINE_SIZE];
-    dos::rewind(stream);
-    while (dos::fgets(line, LINE_SIZE, stream)) {
+    ScanLines lines(stream, keyword);
+    while (const char* piece = lines.next(line)) {
         if (stop) return;
-        dos::strupr(line);
-        if (!dos::strstr(line, keyword) || !passes_line_test(test, line) || !extra(line)) continue;
+        if (!dos::strstr(piece, keyword) || !passes_line_test(test, piece) || !extra(piece)) continue;
+        if (piece != line) dos::strlcpy(line, piece, LINE_SIZE);
         action(line);
         stop = 1;
     }
@@ -52,10 +85,10 @@ void first_match_scan(dos::FILE* stream, const char* keyword, LineTest test, Ext
 template <class Extra, class Action>
 void all_match_scan(dos::FILE* stream, const char* keyword, LineTest test, Extra extra, Action action) {
     char line[LINE_SIZE];
-    dos::rewind(stream);
-    while (dos::fgets(line, LINE_SIZE, stream)) {
-        dos::strupr(line);
-        if (!dos::strstr(line, keyword) || !passes_line_test(test, line) || !extra(line)) continue;
+    ScanLines lines(stream, keyword);
+    while (const char* piece = lines.next(line)) {
+        if (!dos::strstr(piece, keyword) || !passes_line_test(test, piece) || !extra(piece)) continue;
+        if (piece != line) dos::strlcpy(line, piece, LINE_SIZE);
         action(line);
     }
 }

@@ -6,8 +6,8 @@
 const char* const err_msg[18] = {
     "\r\nYour disk is write protected! \r\nPlease remove write protection, replace disk and",
     "unknown unit",
-    "\r\nPlease check to see there is a disk in drive A. If there is not\r\n"
-    "please place a high-density disk in drive A. ",
+    ("\r\nPlease check to see there is a disk in drive A. If there is not\r\n"
+     "please place a high-density disk in drive A. "),  // one text: clang asks for the brackets
     "Unknown command",
     "Data error (CRC)",
     "Bad request",

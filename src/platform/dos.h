@@ -13,12 +13,15 @@ namespace dos {
 // ---- text streams ---------------------------------------------------------
 struct FILE;  // opaque; one per open file
 
-// "rt" read text, "wt" create/empty for text writing, "rb" read untranslated.
-// Null on failure.
+// "rt" read text, "wt" create/empty for text writing, "rb" read untranslated;
+// "wx" (or "wxt") creates a new file for text writing and fails when one of
+// that name is already there. Null on failure.
 FILE* fopen(const char* path, const char* mode);
 // At most n-1 characters, up to and including the first line feed, then a
 // zero byte. Null at end of file when nothing was read, or on error.
 char* fgets(char* buf, int n, FILE* stream);
+// The next byte as the mode reads it (0..255), or -1 at the end or on error.
+int fgetc(FILE* stream);
 // Append to a stream. Non-negative on success, -1 (EOF) on failure.
 int fputs(const char* text, FILE* stream);
 int fprintf(FILE* stream, const char* format, ...);
@@ -55,6 +58,8 @@ char* gets(char* buffer, int size);
 // Non-zero once keyboard input has ended (redirected or scripted input used
 // up, or the terminal gone): a wait for a key then answers by itself.
 int input_ended();
+// Writes text to the standard error (not the screen's own output).
+void errputs(const char* text);
 
 // ---- strings (freestanding, byte-wise, case-sensitive) -----------------------
 int toupper(int code);
@@ -71,6 +76,9 @@ char* strchr(const char* s, int c);
 // (when size > 0). Return the length the full result would have had.
 std::size_t strlcpy(char* dst, const char* src, std::size_t size);
 std::size_t strlcat(char* dst, const char* src, std::size_t size);
+// A copy of text from a disk or the command line fit for the screen: every
+// control byte (below 32, and 127) becomes '?'. Bounded like strlcpy.
+std::size_t strshow(char* dst, const char* src, std::size_t size);
 // Formatting with %s, %d, %u, %c, %X and %%; bounded like C's snprintf.
 int vsnprintf(char* buf, std::size_t size, const char* format, std::va_list ap);
 int snprintf(char* buf, std::size_t size, const char* format, ...);
@@ -107,6 +115,17 @@ void fnmerge(char* path, const char* drive, const char* dir, const char* name, c
 // 0 once the command ran (whatever it did), -1 when it could not be started
 // or is longer than 123 characters.
 int system(const char* command);
+// 0 when system(command) would find what the command's first word names
+// (an interpreter's own command, or a program along the search path),
+// else -1: it cannot be run.
+int find_command(const char* command);
+
+// ---- the drives around the program -------------------------------------------------
+// Checks the set-up the drives come from and holds drives C: and A: for
+// the whole run. A problem DOS itself would never meet (a drive missing
+// from the set-up, the floppy inside drive C:, a drive in use by another
+// run) is told on the standard error and ends the program with status 2.
+void take_drives();
 
 // ---- critical errors -------------------------------------------------------------
 // errcode: DOS critical-error code; device: negative when the failure is not

@@ -9,13 +9,45 @@ char format_command[128] = "FORMAT A: /B /V:QUILLBOOT ";
 
 namespace {
 
-// The cleaned text is written here first and put in place once whole.
-const char clean_tmp[] = "C:\\BOOTDISK.$$$";
-
-struct Node {
-    char text[128];
-    Node* next;
+// The cleaned text is written to a file of its own first, created under a
+// name nothing on drive C: has yet, and put in place once whole.
+const char* const clean_names[] = {
+    "C:\\BOOTDISK.$$$", "C:\\BOOTDSK0.$$$", "C:\\BOOTDSK1.$$$", "C:\\BOOTDSK2.$$$",
+    "C:\\BOOTDSK3.$$$", "C:\\BOOTDSK4.$$$", "C:\\BOOTDSK5.$$$", "C:\\BOOTDSK6.$$$",
+    "C:\\BOOTDSK7.$$$", "C:\\BOOTDSK8.$$$", "C:\\BOOTDSK9.$$$",
 };
+const char* clean_tmp = nullptr;  // ours while set: closeall deletes it
+
+// One physical line, all its pieces: a line is only ever a repeat of an
+// earlier whole line. Allocated to the size of its text.
+struct Node {
+    Node* next;
+    std::size_t len;
+    char text[1];
+};
+
+Node* new_node(std::size_t len) {
+    auto* n = static_cast<Node*>(dos::malloc(sizeof(Node) + len));
+    if (n) {
+        n->next = nullptr;
+        n->len = len;
+        n->text[0] = 0;
+    }
+    return n;
+}
+
+// The line grown by one piece; null (the line freed) when out of memory.
+Node* append_piece(Node* line, const char* piece) {
+    std::size_t add = dos::strlen(piece);
+    std::size_t had = line ? line->len : 0;
+    Node* n = new_node(had + add);
+    if (n) {
+        for (std::size_t i = 0; i < had; ++i) n->text[i] = line->text[i];
+        for (std::size_t i = 0; i <= add; ++i) n->text[had + i] = piece[i];
+    }
+    if (line) dos::free(line);
+    return n;
+}
 
 void free_list(Node* n) {
     while (n) {
@@ -31,7 +63,9 @@ unsigned long hash_text(const char* s) {
     return h;
 }
 
-// Of every text the first occurrence stays in its place; later ones go.
+bool same_text(const Node* a, const Node* b) { return a->len == b->len && dos::strcmp(a->text, b->text) == 0; }
+
+// Of every line the first occurrence stays in its place; later ones go.
 void remove_repeats(Node* head, unsigned long count) {
     unsigned long size = 1;
     while (size < 2 * count) size <<= 1;
@@ -41,7 +75,7 @@ void remove_repeats(Node* head, unsigned long count) {
         for (Node* ref = head; ref; ref = ref->next) {
             Node* prev = ref;
             for (Node* n = ref->next; n;) {
-                if (dos::strcmp(n->text, ref->text) == 0) {
+                if (same_text(n, ref)) {
                     prev->next = n->next;
                     dos::free(n);
                     n = prev->next;
@@ -59,7 +93,7 @@ void remove_repeats(Node* head, unsigned long count) {
         unsigned long slot = hash_text(n->text) & (size - 1);
         bool repeat = false;
         while (table[slot]) {
-            if (dos::strcmp(table[slot]->text, n->text) == 0) {
+            if (same_text(table[slot], n)) {
                 repeat = true;
                 break;
             }
@@ -94,36 +128,57 @@ std::int16_t cleaning_failed(dos::FILE* in, Node* list) {
     return 1;
 }
 
+// Reads one physical line, piece by piece; false at the end of the file.
+// line is null afterwards when memory ran out.
+bool read_line(dos::FILE* in, Node*& line) {
+    char piece[128];
+    line = nullptr;
+    if (!dos::fgets(piece, sizeof piece, in)) return false;
+    for (;;) {
+        line = append_piece(line, piece);
+        if (!line) return true;
+        std::size_t n = dos::strlen(piece);
+        if (n == 0 || piece[n - 1] == '\n' || n < sizeof piece - 1) return true;
+        if (!dos::fgets(piece, sizeof piece, in)) return true;
+    }
+}
+
+// A new file under a name that is nobody's; null when none could be made.
+dos::FILE* create_clean_tmp() {
+    for (const char* name : clean_names) {
+        if (dos::FILE* f = dos::fopen(name, "wx")) {
+            clean_tmp = name;
+            return f;
+        }
+    }
+    return nullptr;
+}
+
 enum class Cleaned { Done, Empty, Failed };
 
 Cleaned clean_file(const char* path) {
     dos::FILE* in = dos::fopen(path, "rt");
     if (!in) return cleaning_failed(nullptr, nullptr), Cleaned::Failed;
-    auto* head = static_cast<Node*>(dos::malloc(sizeof(Node)));
-    if (!head) return out_of_memory(in, nullptr), Cleaned::Failed;
-    head->next = nullptr;
-    if (!dos::fgets(head->text, sizeof head->text, in)) {
+    Node* head = nullptr;
+    if (!read_line(in, head)) {
         dos::fclose(in);
-        dos::free(head);
         return Cleaned::Empty;
     }
+    if (!head) return out_of_memory(in, nullptr), Cleaned::Failed;
     Node* tail = head;
     unsigned long count = 1;
-    char piece[128];
-    while (dos::fgets(piece, sizeof piece, in)) {
-        auto* node = static_cast<Node*>(dos::malloc(sizeof(Node)));
-        if (!node) return out_of_memory(in, head), Cleaned::Failed;
-        dos::strlcpy(node->text, piece, sizeof node->text);
-        node->next = nullptr;
-        tail->next = node;
-        tail = node;
+    Node* line = nullptr;
+    while (read_line(in, line)) {
+        if (!line) return out_of_memory(in, head), Cleaned::Failed;
+        tail->next = line;
+        tail = line;
         ++count;
     }
     dos::fclose(in);
 
     remove_repeats(head, count);
 
-    dos::FILE* out = dos::fopen(clean_tmp, "wt");
+    dos::FILE* out = create_clean_tmp();
     if (!out) return cleaning_failed(nullptr, head), Cleaned::Failed;
     for (Node* n = head; n; n = n->next) dos::fputs(n->text, out);
     bool whole = !dos::ferror(out);
@@ -131,6 +186,7 @@ Cleaned clean_file(const char* path) {
     free_list(head);
     dos::remove(path);
     if (!whole || dos::rename(clean_tmp, path) != 0) return cleaning_failed(nullptr, nullptr), Cleaned::Failed;
+    clean_tmp = nullptr;
     return Cleaned::Done;
 }
 
@@ -144,7 +200,11 @@ void warn_list(const char* dir) {
     if (!listing && !foreign) return;
     dos::printf("\n");
     if (foreign) dos::printf("The contents of the disk in drive %c: could not be read.\n", dir[0]);
-    while (dos::dirent* e = dos::readdir(listing)) dos::printf("%s\n", e->d_name);
+    char shown[sizeof(dos::dirent::d_name)];
+    while (dos::dirent* e = dos::readdir(listing)) {
+        dos::strshow(shown, e->d_name, sizeof shown);
+        dos::printf("%s\n", shown);
+    }
     dos::closedir(listing);
     dos::printf("\n*********************** WARNING!!! ***********************\r\n");
     for (int n = 0; n <= 3; ++n) show(n);
@@ -160,6 +220,9 @@ std::int16_t format_sysdisk() {
     char command[128];
     dos::strlcpy(command, format_command, sizeof command);
     dos::clrscr();
+    // A command that is not there takes the failure path before anything
+    // touches the floppy: neither one runs.
+    if (dos::find_command(command) != 0 || dos::find_command("sys c: a:") != 0) return -1;
     int result = dos::system(command);
     if (result == 0) result = dos::system("sys c: a:");
     return static_cast<std::int16_t>(result);
@@ -186,5 +249,6 @@ void closeall() {
     oldconfig = oldautoexec = newconfig = newautoexec = nullptr;
     dos::remove(new_config);
     dos::remove(new_auto);
-    dos::remove(clean_tmp);
+    if (clean_tmp) dos::remove(clean_tmp);
+    clean_tmp = nullptr;
 }

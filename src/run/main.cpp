@@ -3,8 +3,10 @@
 #include <array>
 
 #include "detect/detect.h"
+#include "lines/lines.h"
 #include "platform/critical.h"
 #include "platform/dos.h"
+#include "platform/options.h"
 #include "run/floppy.h"
 #include "run/messages.h"
 #include "run/screens.h"
@@ -30,6 +32,30 @@ constexpr std::array<Detector, 33> detectors = {
 
 bool is_yes(const char* answer) { return answer[0] == answer_letters[0]; }
 
+// Only the -D argument is ever used; any other is ignored, bytes and all.
+bool has_control_byte(const char* arg) {
+    if (!arg || (arg[0] != '-') || (arg[1] != 'D' && arg[1] != 'd')) return false;
+    for (const char* p = arg; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 32) return true;
+    return false;
+}
+
+// True when the floppy's file holds exactly what was copied to it.
+bool copied_whole(const char* working, const char* on_floppy) {
+    dos::FILE* a = dos::fopen(working, "rb");
+    dos::FILE* b = a ? dos::fopen(on_floppy, "rb") : nullptr;
+    bool same = a && b;
+    while (same) {
+        int x = dos::fgetc(a), y = dos::fgetc(b);
+        if (x != y) same = false;
+        if (x < 0 || y < 0) break;
+    }
+    if (same && (dos::ferror(a) || dos::ferror(b))) same = false;
+    dos::fclose(a);
+    dos::fclose(b);
+    return same;
+}
+
 // Closes a working file; false when any of its text did not reach the disk.
 bool close_working(dos::FILE*& stream) {
     bool ok = !dos::ferror(stream);
@@ -45,10 +71,18 @@ int main(int argc, char** argv) {
     bool d_flag = false;
     bool second_pass = false;
 
-    // 1. The program's own path.
-    dos::strlcpy(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
+    answer_program_options(argc, argv);  // --help, --version: before anything else
+
+    // 1. The program's own path, only ever shown: as a name from a disk.
+    dos::strshow(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
 
     // 2. -D<drive><directory>: the floppy ends by changing to the game.
+    if (argc > 1 && has_control_byte(argv[1])) {
+        // DOS never passes such bytes; here they would become lines of
+        // their own in the floppy's AUTOEXEC.BAT, or cut it.
+        dos::errputs("quillboot: the -D argument holds a control character\n");
+        dos::exit(2);
+    }
     if (argc > 1) {
         dos::strlcpy(buffer, argv[1], sizeof buffer);
         dos::strupr(buffer);
@@ -61,6 +95,8 @@ int main(int argc, char** argv) {
             d_flag = true;
         }
     }
+
+    dos::take_drives();
 
     // 3.
     dos::harderr(handler);
@@ -98,6 +134,11 @@ int main(int argc, char** argv) {
     oldautoexec = dos::fopen(orig_auto, "rt");
     bool run_pass = oldconfig && oldautoexec;
     if (run_pass) foundorgfiles = 1;
+    // Every detector scans both files again: held in memory when they fit.
+    if (run_pass) {
+        hold_scan_file(oldconfig);
+        hold_scan_file(oldautoexec);
+    }
 
     for (;;) {
         if (run_pass) {
@@ -118,11 +159,14 @@ int main(int argc, char** argv) {
         // 13. Pass end.
         if (scancount == 0) {
             scancount = 1;
+            forget_scan_files();
             dos::fclose(oldconfig);
             dos::fclose(oldautoexec);
             oldconfig = dos::fopen(japanese_config2, "rt");
             oldautoexec = dos::fopen(japanese_auto2, "rt");
             if (oldconfig && oldautoexec) {
+                hold_scan_file(oldconfig);
+                hold_scan_file(oldautoexec);
                 second_pass = true;
                 dos::printf("Scanning old DOS configuration files in Windows95...\n");
                 dos::printf("\n");
@@ -137,6 +181,7 @@ int main(int argc, char** argv) {
     }
 
     // 14.
+    forget_scan_files();
     dos::fclose(oldconfig);
     dos::fclose(oldautoexec);
     oldconfig = oldautoexec = nullptr;
@@ -176,6 +221,10 @@ int main(int argc, char** argv) {
     dos::system(buffer);
     dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\AUTOEXEC.BAT > NUL", new_auto);
     dos::system(buffer);
+    // The commands' own outcome is unknown (a stale floppy may hold older
+    // files of these names): the floppy must hold exactly what was copied.
+    bool copied = copied_whole(new_auto, "A:\\AUTOEXEC.BAT");
+    if (!copied_whole(new_config, "A:\\CONFIG.SYS")) copied = false;
     dos::remove(new_config);
     dos::remove(new_auto);
 
@@ -183,7 +232,7 @@ int main(int argc, char** argv) {
     unsigned attributes;
     int missing = dos::_dos_getfileattr("A:\\AUTOEXEC.BAT", &attributes);
     if (dos::_dos_getfileattr("A:\\CONFIG.SYS", &attributes) != 0) missing = 1;
-    if (missing) {
+    if (missing || !copied) {
         failure_screen();
         dos::exit(1);
     }

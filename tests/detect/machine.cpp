@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lines/lines.h"
 #include "platform/host/host.h"
 #include "run/state.h"
 
@@ -40,6 +41,7 @@ std::string Machine::read(const std::string& path) const {
 void Machine::open_pass(const char* config, const char* autoexec) {
     if (!newconfig) newconfig = dos::fopen("C:\\BOOTDISK.SYS", "wt");
     if (!newautoexec) newautoexec = dos::fopen("C:\\BOOTDISK.BAT", "wt");
+    forget_scan_files();
     dos::fclose(oldconfig);
     dos::fclose(oldautoexec);
     oldconfig = dos::fopen(config, "rt");
@@ -48,9 +50,13 @@ void Machine::open_pass(const char* config, const char* autoexec) {
     ASSERT_NE(newautoexec, nullptr);
     ASSERT_NE(oldconfig, nullptr) << config;
     ASSERT_NE(oldautoexec, nullptr) << autoexec;
+    // Held in memory, as the run holds them.
+    EXPECT_TRUE(hold_scan_file(oldconfig));
+    EXPECT_TRUE(hold_scan_file(oldautoexec));
 }
 
 void Machine::close() {
+    forget_scan_files();
     dos::fclose(oldconfig);
     dos::fclose(oldautoexec);
     dos::fclose(newconfig);

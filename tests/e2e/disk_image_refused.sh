@@ -82,3 +82,17 @@ if loop=$(losetup -r -f --show "$work/ro.img" 2>/dev/null); then
 else
   echo "skipped: read-only block device (no loop devices here)"
 fi
+
+# An image another program holds a lock on (as an emulator running it
+# does): quillboot stops before anything is written.
+case=locked
+chmod 644 "$work/ro.img"; cp "$work/ro.img" "$work/locked.img"
+sum=$(sha256sum < "$work/locked.img")
+flock "$work/locked.img" sleep 30 & holder=$!
+sleep 0.5
+status=0; run "$work/locked.img" 'y\n\nn\n ' || status=$?
+kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true
+[ "$status" = 2 ] || fail "status $status"
+grep -q "^quillboot: QUILLBOOT_DRIVE_C=$work/locked.img: in use by another program" "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
+[ "$(sha256sum < "$work/locked.img")" = "$sum" ] || fail "the image changed"
+echo "ok: locked image"

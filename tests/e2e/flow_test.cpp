@@ -61,8 +61,8 @@ TEST_F(Flow, TitleScreenTextsInOrder) {
     const char* in_order[] = {"Quillmere Entertainment Co.\r\n", "Quillmere Boot Disk Utility\r\n",
                               "This program creates a floppy disk", "Please insert a high-density disk in drive A: now.\n",
                               "\n     If you are running Windows95, formatting the bootdisk may\n",
-                              "     W95PREP.EXE found in the KESTREL directory on your CD-ROM.\n"
-                              "\nDo you want to make a boot disk (Y/N)?  "};
+                              ("     W95PREP.EXE found in the KESTREL directory on your CD-ROM.\n"
+                               "\nDo you want to make a boot disk (Y/N)?  ")};
     std::size_t at = 0;
     for (const char* text : in_order) {
         std::size_t found = res.out.find(text, at);

@@ -165,6 +165,14 @@ TEST_P(Scan, PicksInFileOrder) {
     // Every scan rewinds first: a second scan over the same stream agrees.
     stop = c.stop_before;
     EXPECT_EQ(run_scan(c, stream, stop), c.picked);
+    // The file held in memory gives the same picks, the flag the same value.
+    ASSERT_TRUE(hold_scan_file(stream));
+    stop = c.stop_before;
+    EXPECT_EQ(run_scan(c, stream, stop), c.picked);
+    if (c.form == Form::FirstGlobal) {
+        EXPECT_EQ(stop, c.stop_after);
+    }
+    forget_scan_files();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Scan, ::testing::ValuesIn(kScans),
@@ -187,6 +195,34 @@ TEST(ScanLocalFlag, ClearedAtEachScan) {
     EXPECT_EQ(get_standard_string(stream, "NOTHERE", dest), 0);
     EXPECT_STREQ(dest, "");
     dos::fclose(stream);
+    host::reset_drives();
+}
+
+// A file too big to hold is read from the disk at every scan, with the
+// same picks; one held file does not stand in for another stream.
+TEST(ScanHeld, TooBigFileStaysOnDiskAndStreamsKeepApart) {
+    testutil::TempDir dir;
+    std::string big;
+    const std::string filler = "REM A FILLER LINE OF SIXTY-FOUR CHARACTERS WITH ITS CR LF.....\r\n";
+    while (big.size() <= MAX_HELD_BYTES) big += filler;
+    big += "lh c:\\mouse\\mouse.com\r\n";
+    testutil::write_file(dir / "BIG.BAT", big);
+    testutil::write_file(dir / "SMALL.SYS", "DPMS\r\nlh mouse\r\n");
+    host::set_drive('C', host::make_folder_drive(dir.path()));
+    dos::FILE* large = dos::fopen("C:\\BIG.BAT", "rt");
+    dos::FILE* small = dos::fopen("C:\\SMALL.SYS", "rt");
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_FALSE(hold_scan_file(large));
+    EXPECT_TRUE(hold_scan_file(small));
+    std::vector<std::string> picked;
+    auto take = [&](const char* line) { picked.emplace_back(line); };
+    all_match_scan(large, "MOUSE", LineTest::Basic, no_extra, take);
+    all_match_scan(small, "MOUSE", LineTest::Basic, no_extra, take);
+    EXPECT_EQ(picked, (std::vector<std::string>{"LH C:\\MOUSE\\MOUSE.COM\n", "LH MOUSE\n"}));
+    forget_scan_files();
+    dos::fclose(large);
+    dos::fclose(small);
     host::reset_drives();
 }
 

@@ -21,6 +21,14 @@ std::string pattern(std::size_t n, unsigned seed) {
     return s;
 }
 
+// "F12.BIN" from "F", 12, ".BIN", built by appending: GCC 12 at -O3 takes
+// "F" + std::to_string(12) for an overlapping copy (-Werror=restrict).
+std::string numbered(const char* head, long n, const char* tail = "") {
+    std::string s(head);
+    s.append(std::to_string(n)).append(tail);
+    return s;
+}
+
 class Formatted : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,13 +82,13 @@ TEST_F(Formatted, FilesOfManySizesReadBackByteForByte) {
     const std::size_t sizes[] = {0, 1, 511, 512, 513, 4096, 70000, 300000};
     unsigned seed = 0;
     for (std::size_t n : sizes) {
-        std::string name = "F" + std::to_string(n) + ".BIN";
+        std::string name = numbered("F", long(n), ".BIN");
         ASSERT_EQ(vol.write_file({name}, pattern(n, ++seed)), 0) << n;
     }
     seed = 0;
     for (std::size_t n : sizes) {
         std::string got;
-        ASSERT_EQ(vol.read_file({"f" + std::to_string(n) + ".bin"}, got), 0) << n;
+        ASSERT_EQ(vol.read_file({numbered("f", long(n), ".bin")}, got), 0) << n;
         EXPECT_EQ(got, pattern(n, ++seed)) << n;
     }
 }
@@ -114,11 +122,11 @@ TEST_F(Formatted, SubdirectoriesNestAndGrowPastOneCluster) {
     ASSERT_EQ(vol.make_dir({"GAMES", "KESTREL"}), 0);
     // 16 entries fit one cluster; 40 files make it grow twice.
     for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(vol.write_file({"GAMES", "KESTREL", "F" + std::to_string(i) + ".DAT"}, pattern(600, unsigned(i))), 0)
+        ASSERT_EQ(vol.write_file({"GAMES", "KESTREL", numbered("F", i, ".DAT")}, pattern(600, unsigned(i))), 0)
             << i;
     for (int i = 0; i < 40; ++i) {
         std::string got;
-        ASSERT_EQ(vol.read_file({"GAMES", "KESTREL", "F" + std::to_string(i) + ".DAT"}, got), 0);
+        ASSERT_EQ(vol.read_file({"GAMES", "KESTREL", numbered("F", i, ".DAT")}, got), 0);
         EXPECT_EQ(got, pattern(600, unsigned(i)));
     }
     EXPECT_EQ(names({"GAMES", "KESTREL"}).size(), 42u);
@@ -199,7 +207,7 @@ TEST_F(Formatted, FullDiskAndFullRootAreRefusedWithoutChange) {
     EXPECT_EQ(vol.free_bytes(), free_before);
     EXPECT_EQ(names({}).size(), 1u);
     // The root holds 224 entries, one of them the label.
-    for (int i = 0; i < 223; ++i) ASSERT_EQ(vol.write_file({"R" + std::to_string(i)}, ""), 0) << i;
+    for (int i = 0; i < 223; ++i) ASSERT_EQ(vol.write_file({numbered("R", i)}, ""), 0) << i;
     EXPECT_EQ(vol.write_file({"ONEMORE"}, "x"), host::E_ACCESS);
     EXPECT_EQ(vol.make_dir({"ONEMORE"}), host::E_ACCESS);
 }
@@ -277,7 +285,7 @@ TEST(FatVolume, EveryStandardFloppyFormatIsUnderstood) {
     for (uint32_t sectors : {320u, 360u, 640u, 720u, 1440u, 2400u, 2880u, 5760u}) {
         fat::Bpb b;
         ASSERT_TRUE(fat::standard_format(sectors, b));
-        b.label = "X";
+        b.label.assign(1, 'X');  // see numbered()
         uint8_t s[512];
         fat::make_boot_sector(b, s);
         fat::Bpb back;

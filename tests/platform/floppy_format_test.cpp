@@ -208,3 +208,36 @@ TEST(FloppyDevice, FormattedAtItsReportedSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new image file is not written past its system area (the file reads as
+// zeros there), a reused one has its data area cleared: both come out byte
+// for byte as the same format written whole on a device of zeros.
+TEST(FloppyFormat, NewAndReusedImagesEqualAWholeFormat) {
+    struct Case {
+        const char* name;
+        uint32_t sectors;
+        bool exists;  // an old image full of another floppy's bytes
+    };
+    const Case cases[] = {{"new 1.44M", 2880, false}, {"reused 1.44M", 2880, true}, {"reused 360K", 720, true},
+                          {"reused 2.88M", 5760, true}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fat::FormatOptions o;
+        o.serial = 0x12345678;
+        o.reserve_system = true;
+        fat::MemoryDisk whole(c.sectors);
+        ASSERT_EQ(fat::format_volume(whole, o), 0);
+        std::string img = dir / (std::string(c.name) + ".img");
+        if (c.exists) testutil::write_file(img, std::string(std::size_t(c.sectors) * 512, '\xe5'));
+        ASSERT_EQ(host::format_floppy(img, o), 0);
+        std::string got = testutil::read_file(img);
+        ASSERT_EQ(got.size(), whole.bytes().size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.bytes().begin(),
+                               [](char a, uint8_t b) { return uint8_t(a) == b; }));
+    }
+}
+
+}  // namespace

@@ -49,14 +49,18 @@ int strncmp(const char* a, const char* b, std::size_t n) {
 }
 
 char* strstr(const char* haystack, const char* needle) {
-    if (!*needle) return const_cast<char*>(haystack);
-    for (; *haystack; ++haystack) {
-        const char* h = haystack;
-        const char* n = needle;
-        while (*h && *n && *h == *n) ++h, ++n;
+    const char first = *needle;
+    if (!first) return const_cast<char*>(haystack);
+    // The scans call this for every line and keyword: a tight loop to each
+    // place the first character stands, the rest compared only there.
+    for (;; ++haystack) {
+        while (*haystack != first)
+            if (!*haystack++) return nullptr;
+        const char* h = haystack + 1;
+        const char* n = needle + 1;
+        while (*n && *h == *n) ++h, ++n;
         if (!*n) return const_cast<char*>(haystack);
     }
-    return nullptr;
 }
 
 char* strchr(const char* s, int c) {
@@ -81,6 +85,15 @@ std::size_t strlcat(char* dst, const char* src, std::size_t size) {
     while (used < size && dst[used]) ++used;
     if (used == size) return size + strlen(src);
     return used + strlcpy(dst + used, src, size - used);
+}
+
+std::size_t strshow(char* dst, const char* src, std::size_t size) {
+    std::size_t len = strlcpy(dst, src, size);
+    for (char* p = dst; size && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) *p = '?';  // no name may steer the terminal
+    }
+    return len;
 }
 
 namespace {

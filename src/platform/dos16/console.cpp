@@ -206,4 +206,13 @@ char* gets(char* buffer, int size) {
 
 int input_ended() { return dos16::input_over ? 1 : 0; }
 
+void errputs(const char* text) {
+    dos16::Regs r;
+    r.ax = 0x4000;
+    r.bx = 2;  // the standard error
+    r.cx = static_cast<std::uint16_t>(strlen(text));
+    r.dx = dos16::off(text);
+    dos16::int21(r);
+}
+
 }  // namespace dos

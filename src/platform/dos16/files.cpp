@@ -143,7 +143,8 @@ FILE* fopen(const char* path, const char* mode) {
         }
     if (!f) return nullptr;
     Regs r;
-    r.ax = writing ? 0x3C00 : 0x3D00;  // create or empty; open to read
+    // Create or empty; create only a new file (DOS 3 on); open to read.
+    r.ax = writing ? (strchr(mode, 'x') ? 0x5B00 : 0x3C00) : 0x3D00;
     r.cx = 0;
     r.dx = dos16::off(path);
     if (dos16::int21(r)) return nullptr;
@@ -167,6 +168,11 @@ char* fgets(char* buf, int n, FILE* stream) {
     if (i == 0 || stream->error) return nullptr;
     buf[i] = 0;
     return buf;
+}
+
+int fgetc(FILE* stream) {
+    if (!known(stream) || stream->writing) return -1;
+    return get_byte(stream);
 }
 
 int fputs(const char* text, FILE* stream) {

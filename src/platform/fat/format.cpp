@@ -68,8 +68,10 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     bpb.label = label.empty() ? "NO NAME" : label;
     bpb.label.resize(11, ' ');
 
-    // The whole disk in memory; it is at most 2.88 MB.
-    std::vector<uint8_t> image(std::size_t(bpb.total_sectors) * SECTOR_SIZE, 0);
+    // Only the system area (reserved sector, FATs, root) is built in memory;
+    // the data area is all zeros.
+    const uint32_t system_sectors = bpb.data_start();
+    std::vector<uint8_t> image(std::size_t(system_sectors) * SECTOR_SIZE, 0);
     FatTable fat;
     fat.init(bpb);
     for (unsigned copy = 0; copy < bpb.fat_count; ++copy)
@@ -94,10 +96,23 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     // Sector 0 first loses its old parameters, and gets the new ones last.
     uint8_t blank[SECTOR_SIZE] = {};
     if (int r = dev.write(0, 1, blank)) return r;
+    // The data area is cleared too, as formatting every track of a real
+    // floppy clears it, so no file of an old volume shows through the free
+    // clusters of the new one; unless the medium already reads as zeros
+    // there (an image file just made or extended): then it would only cost
+    // time.
     const uint32_t per_track = bpb.sectors_per_track, tracks = bpb.total_sectors / per_track;
+    std::vector<uint8_t> track(std::size_t(per_track) * SECTOR_SIZE);
     for (uint32_t t = 0; t < tracks; ++t) {
-        uint32_t first = t == 0 ? 1 : t * per_track, count = (t + 1) * per_track - first;
-        if (int r = dev.write(first, count, image.data() + std::size_t(first) * SECTOR_SIZE)) return r;
+        uint32_t first = t == 0 ? 1 : t * per_track, end = (t + 1) * per_track;
+        if (options.medium_zeroed && end > system_sectors) end = first > system_sectors ? first : system_sectors;
+        if (first < end) {
+            std::memset(track.data(), 0, track.size());
+            if (first < system_sectors)
+                std::memcpy(track.data(), image.data() + std::size_t(first) * SECTOR_SIZE,
+                            std::size_t((end < system_sectors ? end : system_sectors) - first) * SECTOR_SIZE);
+            if (int r = dev.write(first, end - first, track.data())) return r;
+        }
         if (options.progress) options.progress((t + 1) * 100 / tracks);
     }
     uint8_t boot[SECTOR_SIZE];

@@ -29,6 +29,7 @@ struct FormatOptions {
     std::string label;        // up to 11 characters; empty: no label
     uint32_t serial = 0;      // volume serial number
     bool reserve_system = false;  // keep root entries 0 and 1 free for the system files
+    bool medium_zeroed = false;   // the medium reads as zeros everywhere (a new image file): the data area is not written
     std::function<void(unsigned percent)> progress;  // called as the tracks are written
     std::function<void(const Bpb&)> starting;          // called with the format chosen, before any write
 };
@@ -36,8 +37,8 @@ struct FormatOptions {
 // Writes a FAT12 volume of DOS's standard format for the device's size (a
 // device of no sectors yet gets 1.44 MB; a size that is no standard floppy
 // gives critical(C_UNKNOWN_MEDIA) with nothing written). Sector 0 is first
-// made invalid, then FATs, root directory and data area are written track
-// by track, and the boot sector last, so a format that stops part-way
+// made invalid, then FATs, root directory and data area (unless
+// medium_zeroed) are written track by track, and the boot sector last, so a format that stops part-way
 // leaves an unformatted disk. 0 or the device's result.
 int format_volume(SectorDevice& dev, const FormatOptions& options);
 

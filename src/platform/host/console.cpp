@@ -12,6 +12,7 @@
 #include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/lock.h"
 
 namespace host {
 
@@ -32,7 +33,37 @@ void on_signal(int) {
     if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
     static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
     if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset, sizeof reset - 1);
+    release_drive_locks();
     ::_exit(1);
+}
+
+// Single-key mode while a key is awaited; the user's own settings else.
+termios raw_mode{};
+volatile sig_atomic_t raw_now = 0;
+
+void apply_mode() {
+    if (!term.saved || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;  // not in the foreground
+    ::tcsetattr(STDIN_FILENO, TCSANOW, raw_now ? &raw_mode : &term.original);
+}
+
+// Ctrl-Z: the shell gets the terminal as the user had it; then stop.
+void on_stop(int) {
+    int saved_errno = errno;
+    if (term.saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);  // stops here until continued
+    errno = saved_errno;
+}
+
+// Continued (fg, bg, or after any stop): the program's own mode again.
+void on_continue(int) {
+    int saved_errno = errno;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTSTP, &sa, nullptr);
+    apply_mode();
+    errno = saved_errno;
 }
 
 // The terminal went away: from now on input has ended, as at the end of a
@@ -51,6 +82,16 @@ struct Setup {
         hup.sa_handler = on_hangup;
         sigemptyset(&hup.sa_mask);
         ::sigaction(SIGHUP, &hup, nullptr);
+        if (term.saved) {
+            struct sigaction stop {};
+            stop.sa_handler = on_stop;
+            sigemptyset(&stop.sa_mask);
+            ::sigaction(SIGTSTP, &stop, nullptr);
+            struct sigaction cont {};
+            cont.sa_handler = on_continue;
+            sigemptyset(&cont.sa_mask);
+            ::sigaction(SIGCONT, &cont, nullptr);
+        }
     }
 } setup;
 
@@ -160,8 +201,11 @@ int getch() {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    host::raw_mode = raw;
+    host::raw_now = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     int c = host::read_byte();
+    host::raw_now = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &host::term.original);
     return c < 0 ? '\r' : c;
 }
@@ -172,5 +216,16 @@ char* gets(char* buffer, int size) {
 }
 
 int input_ended() { return host::input_over ? 1 : 0; }
+
+void errputs(const char* text) {
+    std::size_t len = strlen(text);
+    while (len) {
+        ssize_t n = ::write(STDERR_FILENO, text, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
 
 }  // namespace dos

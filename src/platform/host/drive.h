@@ -37,10 +37,55 @@ using dosfs::A_ARCH;
 using dosfs::DirEntry;
 using dosfs::DosPath;
 
+// A file opened for reading a piece at a time, so that no file's size
+// decides how much memory a read takes.
+class Reader {
+public:
+    virtual ~Reader() = default;
+    // Up to n bytes into buf: the number read (0 at the end), or a
+    // negative drive result (-r) on a failure.
+    virtual long read(char* buf, std::size_t n) = 0;
+    virtual int rewind() = 0;  // back to the start: 0 or a drive result
+};
+
+// A Reader over a file read whole (for drives without a streamed read).
+class WholeFileReader : public Reader {
+public:
+    explicit WholeFileReader(std::string data) : data_(std::move(data)) {}
+    long read(char* buf, std::size_t n) override {
+        std::size_t k = data_.size() - pos_ < n ? data_.size() - pos_ : n;
+        data_.copy(buf, k, pos_);
+        pos_ += k;
+        return static_cast<long>(k);
+    }
+    int rewind() override { return pos_ = 0, 0; }
+
+private:
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// DOS error code of a create that finds the name taken.
+constexpr int E_EXISTS = 80;
+
 class Drive {
 public:
     virtual ~Drive() = default;
     virtual int read_file(const DosPath& path, std::string& data) = 0;
+    // Opens a file to be read piece by piece.
+    virtual int open_file(const DosPath& path, std::unique_ptr<Reader>& reader) {
+        std::string data;
+        if (int r = read_file(path, data)) return r;
+        reader = std::make_unique<WholeFileReader>(std::move(data));
+        return 0;
+    }
+    // Creates an empty file under a name nothing on the drive has yet;
+    // E_EXISTS when the name is taken.
+    virtual int create_new_file(const DosPath& path) {
+        unsigned attributes = 0;
+        if (get_attributes(path, attributes) == 0) return E_EXISTS;
+        return write_file(path, std::string());
+    }
     // Creates the file or replaces its contents.
     virtual int write_file(const DosPath& path, const std::string& data) = 0;
     virtual int remove_file(const DosPath& path) = 0;

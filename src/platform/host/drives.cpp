@@ -1,4 +1,5 @@
 // The drive map, DOS path resolution and the folder drive (drive C:).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,30 +37,83 @@ int errno_to_dos(int e, bool writing) {
     }
 }
 
+// Only a regular file is a file on the folder drive: a FIFO, device or
+// socket is a file that cannot be opened (and opening it must not wait).
+// 0 with the descriptor in fd, or a DOS result.
+int open_regular(const fs::path& p, int flags, int& fd) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return E_ACCESS;
+    fd = ::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENXIO ? E_ACCESS : errno_to_dos(errno, (flags & O_ACCMODE) != O_RDONLY);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return E_ACCESS;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
+class FdReader : public Reader {
+public:
+    explicit FdReader(int fd) : fd_(fd) {}
+    ~FdReader() override { ::close(fd_); }
+    long read(char* buf, std::size_t n) override {
+        for (;;) {
+            ssize_t k = ::read(fd_, buf, n);
+            if (k >= 0) return static_cast<long>(k);
+            if (errno != EINTR) return -static_cast<long>(errno_to_dos(errno, false));
+        }
+    }
+    int rewind() override { return ::lseek(fd_, 0, SEEK_SET) == 0 ? 0 : critical(C_SEEK); }
+
+private:
+    int fd_;
+};
+
 class FolderDrive : public Drive {
 public:
     explicit FolderDrive(std::string dir) : root_(std::move(dir)) {}
 
-    int read_file(const DosPath& path, std::string& data) override {
+    int open_file(const DosPath& path, std::unique_ptr<Reader>& reader) override {
         fs::path p;
         if (int r = find(path, p)) return r;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return errno_to_dos(errno ? errno : EACCES, false);
-        if (fs::is_directory(p)) return E_ACCESS;
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return critical(C_READ_FAULT);
+        int fd = -1;
+        if (int r = open_regular(p, O_RDONLY, fd)) return r;
+        reader = std::make_unique<FdReader>(fd);
         return 0;
+    }
+
+    int read_file(const DosPath& path, std::string& data) override {
+        std::unique_ptr<Reader> reader;
+        if (int r = open_file(path, reader)) return r;
+        data.clear();
+        char buf[65536];
+        for (;;) {
+            long n = reader->read(buf, sizeof buf);
+            if (n < 0) return static_cast<int>(-n);
+            if (n == 0) return 0;
+            data.append(buf, static_cast<std::size_t>(n));
+        }
     }
 
     int write_file(const DosPath& path, const std::string& data) override {
         fs::path p;
         if (int r = find_for_create(path, p)) return r;
-        FILE* f = ::fopen(p.c_str(), "wb");
-        if (!f) return errno_to_dos(errno, true);
-        std::size_t n = data.empty() ? 0 : ::fwrite(data.data(), 1, data.size(), f);
-        int err = (n != data.size() || ::fflush(f) != 0) ? errno : 0;
-        if (::fclose(f) != 0 && !err) err = errno;
-        return err ? errno_to_dos(err, true) : 0;
+        int fd = -1;
+        if (int r = open_regular(p, O_WRONLY | O_CREAT, fd)) return r;
+        return write_all(fd, data);
+    }
+
+    int create_new_file(const DosPath& path) override {
+        fs::path p;
+        if (int r = find_for_create(path, p)) return r;
+        std::error_code ec;
+        // Names match case-insensitively: any spelling of it is taken.
+        if (fs::exists(fs::symlink_status(p, ec))) return E_EXISTS;
+        int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return errno == EEXIST ? E_EXISTS : errno_to_dos(errno, true);
+        ::close(fd);
+        return 0;
     }
 
     int remove_file(const DosPath& path) override {
@@ -136,6 +190,18 @@ public:
     }
 
 private:
+    static int write_all(int fd, const std::string& data) {
+        int err = ::ftruncate(fd, 0) != 0 ? errno : 0;
+        for (std::size_t done = 0; !err && done < data.size();) {
+            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) err = n < 0 ? errno : ENOSPC;
+            else done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && !err) err = errno;
+        return err ? errno_to_dos(err, true) : 0;
+    }
+
     // Each component matched case-insensitively, as on DOS.
     int find(const DosPath& path, fs::path& out) const {
         fs::path p = root_;
@@ -190,7 +256,7 @@ private:
     std::string root_;
 };
 
-// Set when drive C: cannot be made (see check_drive_setup).
+// Set when drive C: cannot be made (see drive_setup_problem).
 std::string c_problem;
 
 // A file or block device is a disk image holding C:; anything else a folder.
@@ -246,15 +312,6 @@ void reset_drives() {
 const std::string& drive_setup_problem() {
     drive_table();
     return c_problem;
-}
-
-void check_drive_setup() {
-    const std::string& problem = drive_setup_problem();
-    if (problem.empty()) return;
-    std::string line = "quillboot: " + problem + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stdout);
-    std::_Exit(2);
 }
 
 bool resolve(const char* dos_path, char& letter, DosPath& path) {

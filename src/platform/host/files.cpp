@@ -1,12 +1,15 @@
 // Text and binary streams, listing, attributes and deletion over the drives.
-// A stream holds its file in memory: read whole at open, written whole when
-// flushed, so every drive only needs whole-file operations.
+// A stream being read goes through a bounded buffer, whatever the file's
+// size; a stream being written (the program's own small files) is held in
+// memory and written whole when flushed.
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <list>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/lock.h"
 
 namespace dos {
 
@@ -17,8 +20,11 @@ struct FILE {
     bool text = true;
     bool dirty = false;
     bool error = false;
-    std::string data;  // read: as the program sees it; write: as on disk
-    std::size_t pos = 0;
+    bool ended = false;  // read: the file's end or a text-mode Ctrl-Z reached
+    std::string data;    // write: the file as on disk
+    std::unique_ptr<host::Reader> reader;
+    std::array<char, 4096> buf{};
+    std::size_t pos = 0, len = 0;  // read: next byte and bytes in buf
 };
 
 struct DIR {
@@ -34,15 +40,49 @@ std::list<FILE*>& open_streams() {
     return streams;
 }
 
-// Text mode on reading: carriage returns dropped, the first Ctrl-Z ends it.
-std::string from_text(const std::string& raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (char c : raw) {
-        if (c == 0x1A) break;
-        if (c != '\r') out += c;
+// The next byte as the program sees it, or -1. Text mode on reading:
+// carriage returns dropped, the first Ctrl-Z ends the file.
+int next_byte_slow(FILE* f) {
+    for (;;) {
+        if (f->ended || f->error) return -1;
+        if (f->pos >= f->len) {
+            long n = 0;
+            int r = host::access(f->letter, [&] {
+                n = f->reader->read(f->buf.data(), f->buf.size());
+                return n < 0 ? static_cast<int>(-n) : 0;
+            });
+            if (r) {
+                f->error = true;
+                return -1;
+            }
+            f->pos = 0;
+            f->len = static_cast<std::size_t>(n);
+            if (f->len == 0) {
+                f->ended = true;
+                return -1;
+            }
+        }
+        char c = f->buf[f->pos++];
+        if (f->text) {
+            if (c == 0x1A) {
+                f->ended = true;
+                return -1;
+            }
+            if (c == '\r') continue;
+        }
+        return static_cast<unsigned char>(c);
     }
-    return out;
+}
+
+inline int next_byte(FILE* f) {
+    if (f->pos < f->len && !f->ended) {
+        char c = f->buf[f->pos];
+        if (!f->text || (c != '\r' && c != 0x1A)) {
+            ++f->pos;
+            return static_cast<unsigned char>(c);
+        }
+    }
+    return next_byte_slow(f);
 }
 
 int flush_stream(FILE* f) {
@@ -70,9 +110,9 @@ FILE* fopen(const char* path, const char* mode) {
     host::Drive* d = host::drive(f->letter);
     int r = host::E_PATH_NOT_FOUND;
     if (d && mode[0] == 'r') {
-        std::string raw;
-        r = host::access(f->letter, [&] { return d->read_file(f->path, raw); });
-        if (!r) f->data = f->text ? from_text(raw) : raw;
+        r = host::access(f->letter, [&] { return d->open_file(f->path, f->reader); });
+    } else if (d && mode[0] == 'w' && strchr(mode, 'x')) {
+        r = host::access(f->letter, [&] { return d->create_new_file(f->path); });
     } else if (d && mode[0] == 'w') {
         r = host::access(f->letter, [&] { return d->write_file(f->path, std::string()); });
     }
@@ -86,15 +126,21 @@ FILE* fopen(const char* path, const char* mode) {
 
 char* fgets(char* buf, int n, FILE* stream) {
     if (!stream || stream->writing || n <= 0 || stream->error) return nullptr;
-    if (stream->pos >= stream->data.size()) return nullptr;
     int i = 0;
-    while (i < n - 1 && stream->pos < stream->data.size()) {
-        char c = stream->data[stream->pos++];
-        buf[i++] = c;
+    while (i < n - 1) {
+        int c = next_byte(stream);
+        if (c < 0) break;
+        buf[i++] = static_cast<char>(c);
         if (c == '\n') break;
     }
+    if (i == 0 || stream->error) return nullptr;
     buf[i] = 0;
     return buf;
+}
+
+int fgetc(FILE* stream) {
+    if (!stream || stream->writing) return -1;
+    return next_byte(stream);
 }
 
 int fputs(const char* text, FILE* stream) {
@@ -116,9 +162,10 @@ int fprintf(FILE* stream, const char* format, ...) {
 }
 
 void rewind(FILE* stream) {
-    if (!stream) return;
-    stream->pos = 0;
-    if (!stream->writing) stream->error = false;
+    if (!stream || stream->writing) return;
+    stream->pos = stream->len = 0;
+    stream->ended = false;
+    stream->error = host::access(stream->letter, [&] { return stream->reader->rewind(); }) != 0;
 }
 
 int ferror(FILE* stream) { return stream && stream->error ? 1 : 0; }
@@ -234,6 +281,7 @@ void free(void* block) { std::free(block); }
     while (!open_streams().empty()) fclose(open_streams().front());
     host::console_restore();
     std::fflush(stdout);
+    host::release_drive_locks();
     std::_Exit(status);
 }
 

@@ -120,10 +120,18 @@ int FloppyDrive::format(const fat::FormatOptions& options) {
     fat::FileDisk& disk = *medium.disk;
     // The medium keeps its size (open_medium let only floppy sizes through);
     // a new or empty image file is made at the default size.
-    if (medium.regular_file && disk.sectors() == 0)
+    fat::FormatOptions opts = options;
+    if (medium.regular_file && disk.sectors() == 0) {
         if (int r = disk.resize(fat::DEFAULT_FLOPPY_SECTORS)) return r;
-    if (int r = fat::format_volume(disk, options)) return r;
-    return disk.sync();
+        opts.medium_zeroed = true;  // a file extended by ftruncate reads as zeros
+    }
+    if (int r = fat::format_volume(disk, opts)) return r;
+    // A real floppy is synced, so that what FORMAT reports is on the disk.
+    // An image file is not: every later reader (SYS and COPY here, an
+    // emulator, dd to a floppy) is served from the page cache, so nothing is
+    // lost short of a host crash, and the files written next are not synced
+    // either (see with_volume), so an fsync here would buy nothing.
+    return medium.regular_file ? 0 : disk.sync();
 }
 
 int FatDrive::read_file(const DosPath& path, std::string& data) {

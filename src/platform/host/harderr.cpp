@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/lock.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ Outcome call_handler(int code, int device) {
 
 namespace dos {
 
-// The program installs its handler first thing: the drive map is checked
-// here, before the title screen.
-void harderr(HardErrorHandler handler) {
-    installed = handler;
-    host::check_drive_setup();
-}
+void harderr(HardErrorHandler handler) { installed = handler; }
 
 [[noreturn]] void hardresume(int answer) {
     if (!leave) exit(1);
@@ -82,6 +78,7 @@ int access(char letter, const std::function<int()>& op) {
         case dos::HARDERR_RETRY: continue;
         case dos::HARDERR_ABORT:
             console_restore();
+            release_drive_locks();
             ::_exit(1);  // DOS ends the program at once
         case dos::HARDERR_IGNORE:
         case dos::HARDERR_FAIL:

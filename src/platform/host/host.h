@@ -22,11 +22,9 @@ void reset_drives();  // back to what the environment says
 
 std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
 // What keeps drive C: from being made ("" when nothing): the whole message
-// line after "quillboot: ". Drive C: is unmapped then.
+// line after "quillboot: ", control characters shown as '?'. Drive C: is
+// unmapped then. dos::take_drives reports it before anything is shown.
 const std::string& drive_setup_problem();
-// Ends the program with status 2 and that line on standard error when
-// there is a problem; called before anything is shown.
-void check_drive_setup();
 // A FAT12 floppy: an image file or a block device.
 std::unique_ptr<Drive> make_floppy_drive(const std::string& image_path);
 

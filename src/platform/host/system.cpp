@@ -94,4 +94,8 @@ int system(const char* command) {
     return 0;
 }
 
+// The built-in commands are always there; what an interpreter of COMSPEC
+// finds on its own search path cannot be known from here.
+int find_command(const char*) { return 0; }
+
 }  // namespace dos

@@ -1,0 +1,91 @@
+// --help, -h, --version and unknown --options of the host program. Every
+// other argument is left to the run as it always was.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/options.h"
+#include "quillboot_version.h"
+
+namespace {
+
+const char usage_text[] =
+    "Usage: quillboot [-D<drive><directory>]\n"
+    "       quillboot --help | --version\n"
+    "\n"
+    "Makes a boot floppy for a DOS game. quillboot reads C:\\CONFIG.SYS and\n"
+    "C:\\AUTOEXEC.BAT (and C:\\CONFIG.DOS and C:\\AUTOEXEC.DOS, the copies Windows 95\n"
+    "set aside), picks the lines the game needs (CD-ROM, mouse, sound card, SCSI,\n"
+    "disk compression, plug-and-play, video, PATH), formats the floppy in drive A:\n"
+    "as a system disk and writes A:\\CONFIG.SYS and A:\\AUTOEXEC.BAT. It asks two\n"
+    "yes/no questions (make a boot disk; erase the floppy) and shows FORMAT's\n"
+    "prompts; answers may come from a pipe or a file, whose end answers no.\n"
+    "\n"
+    "  -D<drive><directory>  end the floppy's AUTOEXEC.BAT by changing to the\n"
+    "                        game's directory, e.g. '-DC:\\GAMES\\KESTREL'\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  QUILLBOOT_DRIVE_C      drive C:: a folder, or a disk image (raw MBR disk,\n"
+    "                         single-volume image, VHD fixed or dynamic) or a\n"
+    "                         block device such as /dev/sdb\n"
+    "                         (default: the current directory)\n"
+    "  QUILLBOOT_C_PARTITION  with a partitioned disk image: the partition that is\n"
+    "                         C:, 1-4 primary, 5 and up logical (default: the one\n"
+    "                         DOS makes C:)\n"
+    "  QUILLBOOT_DRIVE_A      drive A:: a floppy image file (made at FORMAT when\n"
+    "                         missing) or a floppy device such as /dev/fd0\n"
+    "                         (default: floppy.img in the current directory)\n"
+    "  COMSPEC                a command interpreter to run FORMAT, SYS, COPY and\n"
+    "                         MODE (default: the built-in ones)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the boot floppy was made\n"
+    "  1  it was not: a failure, or an answer other than yes\n"
+    "  2  a bad argument, or a set-up problem of the host (drive C: missing or\n"
+    "     unusable, a drive in use by another program)\n"
+    "\n"
+    "The manual: man quillboot (in the source tree: man -l doc/quillboot.1)\n";
+
+// Stdout may be a closed pipe or a full disk: say so rather than claim success.
+[[noreturn]] void print_and_exit(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quillboot: cannot write to standard output: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+// An argument as it may be shown: printable ASCII only, and not too long.
+std::string shown(const char* arg) {
+    constexpr std::size_t limit = 60;
+    std::string out;
+    for (std::size_t i = 0; arg[i]; ++i) {
+        if (i == limit) {
+            out += "...";
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(arg[i]);
+        out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    return out;
+}
+
+}  // namespace
+
+void answer_program_options(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) print_and_exit(usage_text);
+        if (std::strcmp(arg, "--version") == 0) print_and_exit("quillboot " QB_VERSION "\n");
+        if (std::strncmp(arg, "--", 2) == 0) {
+            std::fprintf(stderr, "quillboot: unknown option '%s' (quillboot --help lists the options)\n",
+                         shown(arg).c_str());
+            std::exit(2);
+        }
+    }
+}

@@ -1,0 +1,7 @@
+// The program options of the system it runs on, answered before the run
+// starts: --help, -h and --version on the host, /? on DOS. Returns when the
+// command line holds none of them; otherwise prints the answer and ends the
+// program (status 0 after an answer, 2 after an unknown --option).
+#pragma once
+
+void answer_program_options(int argc, char** argv);

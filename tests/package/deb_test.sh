@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# cpack -G DEB: a package with computed dependencies and its control fields,
+# clean under lintian, whose binary, unpacked with dpkg-deb -x, runs the demo
+# machine it carries.
+#   deb_test.sh BUILD_DIR
+source "$(dirname "$0")/common.sh"
+build=$1
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" > "$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; exit 1; }
+deb=$(find "$tmp/pkg" -maxdepth 1 -name 'quillboot_*.deb')
+[ -n "$deb" ] || { echo "no .deb made" >&2; cat "$tmp/cpack.log" >&2; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quillboot ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$("$build/quillboot" --version | cut -d' ' -f2)" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = otherosfs ] || fail "Section: $(field Section)"
+field Maintainer | grep -q '^[^<]* <[^>]*@[^>]*>$' || fail "Maintainer: $(field Maintainer)"
+field Description | head -1 | grep -q 'boot floppy' || fail "Description: $(field Description)"
+# Computed from the binary: the C and C++ run-time libraries with versions.
+depends=$(field Depends)
+for lib in libc6 libstdc++6 libgcc-s1; do
+  echo "$depends" | grep -q "$lib (>= " || fail "Depends lacks $lib: $depends"
+done
+
+# Tags of severity error or warning fail the test; info and pedantic tags do not.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$tmp/lintian.txt" 2>&1 ||
+  fail "lintian: $(cat "$tmp/lintian.txt")"
+
+root="$tmp/root"
+dpkg-deb -x "$deb" "$root"
+contents=$(cd "$root" && find . -type f | sort)
+for f in usr/bin/quillboot usr/share/man/man1/quillboot.1.gz usr/share/doc/quillboot/copyright \
+         usr/share/doc/quillboot/changelog.gz usr/share/doc/quillboot/README.md \
+         usr/share/doc/quillboot/examples/demo-c/AUTOEXEC.BAT; do
+  echo "$contents" | grep -qx "./$f" || fail "not in the package: $f"
+done
+[ ! -e "$build/QBOOT.COM" ] || [ -f "$root/usr/share/quillboot/QBOOT.COM" ] || fail "QBOOT.COM not packaged"
+zcat "$root/usr/share/man/man1/quillboot.1.gz" | groff -man -ww -z 2>&1 | grep . && fail "packaged manual warns"
+"$root/usr/bin/quillboot" --help | head -1 | grep -q '^Usage: quillboot' || fail "packaged --help"
+demo_run "$root/usr/bin/quillboot" "$root/usr/share/doc/quillboot/examples/demo-c" "$tmp/run"
+finish "$(basename "$deb")"

@@ -1,0 +1,90 @@
+// The cleaning of the working files on a folder drive C:: a line is removed
+// only as a repeat of an earlier whole line, and its text goes through a
+// file of its own that never takes the place of one of the user's.
+#include <gtest/gtest.h>
+
+#include "platform/host/host.h"
+#include "run/floppy.h"
+#include "testutil.h"
+
+namespace {
+
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+struct Cleaning : ::testing::Test {
+    testutil::TempDir c;
+    void SetUp() override { host::set_drive('C', host::make_folder_drive(c.path())); }
+    void TearDown() override { host::reset_drives(); }
+};
+
+struct LineCase {
+    const char* name;
+    std::string before, after;  // C:\BOOTDISK.BAT as on disk
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string p127 = "PATH C:\\DOS;C:\\WINDOWS;" + std::string(127 - 23, 'X');  // exactly 127 characters
+const std::string long_a = std::string(200, 'A') + " /X";
+const std::string long_b = std::string(200, 'A') + " /Y";
+
+const LineCase line_cases[] = {
+    // A 127-character line is read as the line and its own line end: that
+    // line end is no repeat of the empty line before it.
+    {"glued_127", crlf({"@ECHO OFF", "", p127, "C:\\SB16\\MIXERSET /P /Q"}),
+     crlf({"@ECHO OFF", "", p127, "C:\\SB16\\MIXERSET /P /Q"})},
+    // The second piece of a long line equals an earlier line.
+    {"long_line_tail", crlf({"FILES=40", std::string(127, 'Z') + "FILES=40", "C:"}),
+     crlf({"FILES=40", std::string(127, 'Z') + "FILES=40", "C:"})},
+    // Two long lines that share their first piece are two lines.
+    {"long_lines_same_start", crlf({long_a, long_b, "C:"}), crlf({long_a, long_b, "C:"})},
+    // Whole repeats still go, long or short, the first staying in place.
+    {"repeats", crlf({"C:", long_a, "MOUSE", long_a, "C:", "", ""}), crlf({"C:", long_a, "MOUSE", ""})},
+};
+
+class Lines : public Cleaning, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(Lines, RemovesOnlyWholeRepeatedLines) {
+    testutil::write_file(c / "BOOTDISK.SYS", crlf({"FILES=40"}));
+    testutil::write_file(c / "BOOTDISK.BAT", GetParam().before);
+    ASSERT_EQ(remove_duplicate_lines(), 0);
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.BAT"), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cleaning, Lines, ::testing::ValuesIn(line_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The user's own files under the names the cleaning would like to use.
+struct TempCase {
+    const char* name;
+    std::vector<std::string> users_files;
+};
+void PrintTo(const TempCase& c, std::ostream* os) { *os << c.name; }
+
+const TempCase temp_cases[] = {
+    {"same_name", {"BOOTDISK.$$$"}},
+    {"other_case", {"bootdisk.$$$"}},
+    {"several", {"BOOTDISK.$$$", "bootdsk0.$$$", "BOOTDSK1.$$$"}},
+};
+
+class TempFile : public Cleaning, public ::testing::WithParamInterface<TempCase> {};
+
+TEST_P(TempFile, LeavesTheUsersFileAlone) {
+    testutil::write_file(c / "BOOTDISK.SYS", crlf({"FILES=40", "FILES=40"}));
+    testutil::write_file(c / "BOOTDISK.BAT", crlf({"C:", "C:"}));
+    for (const auto& f : GetParam().users_files) testutil::write_file(c / f, "the user's own " + f + "\r\n");
+    ASSERT_EQ(remove_duplicate_lines(), 0);
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.SYS"), crlf({"FILES=40"}));
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.BAT"), crlf({"C:"}));
+    for (const auto& f : GetParam().users_files) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
+    closeall();
+    for (const auto& f : GetParam().users_files) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cleaning, TempFile, ::testing::ValuesIn(temp_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
