@@ -17,6 +17,9 @@ for sys in none msdos msdos7 freedos; do
     nasm -f bin -Werror -DSYSTEM=$n -o "$out/boot_$sys.bin" "$boot/boot.asm"
 done
 cmake -DDIR="$out" -DOUT="$out/boot_images.h" -P "$boot/embed.cmake"
+# The version header CMake makes from project().
+version=$(sed -n 's/^project(.*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt" | head -1)
+sed "s/@PROJECT_VERSION@/$version/" "$root/src/platform/version.h.in" > "$out/quillboot_version.h"
 
 # The line engine, the core pieces it needs, and the host platform layer
 # with its FAT volume (and disk image) code, compiled once for every fuzzer.

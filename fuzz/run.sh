@@ -2,7 +2,8 @@
 # Builds and runs every fuzzer, each for a bounded time.
 # Usage: fuzz/run.sh [seconds per fuzzer] [fuzzer names...]
 #   (default 30 seconds each; all of fuzz/*_fuzz.cpp). Exits non-zero on a crash.
-# Seeds: fuzz/corpus for lines_fuzz, fuzz/corpus-<name> for <name>_fuzz.
+# Seeds: fuzz/corpus for lines_fuzz, fuzz/corpus-<name> for <name>_fuzz;
+# disk_fuzz's are disk images made afresh by fuzz/disk_seeds.sh.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
@@ -20,9 +21,14 @@ for name in $names; do
     [ "$short" = lines ] && seeds="$root/fuzz/corpus"
     # New inputs go to the build folder; the seeds in the tree stay as they are.
     mkdir -p "$out/corpus-$short"
+    if [ "$short" = disk ]; then
+        seeds="$out/seeds-disk"
+        "$root/fuzz/disk_seeds.sh" "$seeds"
+    fi
     [ -d "$seeds" ] || seeds=""
     max_len=65536
     [ "$short" = lines ] && max_len=4096
+    [ "$short" = disk ] && max_len=131072
     echo "fuzzing $name for $seconds s"
     "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -artifact_prefix="$out/$name-" "$out/corpus-$short" $seeds

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/host/host.h"
+#include "platform/host/image_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -255,6 +256,22 @@ private:
     std::string root_;
 };
 
+// Set when drive C: cannot be made (see drive_setup_problem).
+std::string c_problem;
+
+// A file or block device is a disk image holding C:; anything else a folder.
+std::unique_ptr<Drive> make_drive_c(const char* value) {
+    std::string path = value && *value ? value : ".";
+    c_problem.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        std::unique_ptr<Drive> d;
+        c_problem = open_image_drive(path, std::getenv("QUILLBOOT_C_PARTITION"), d);
+        return d;
+    }
+    return make_folder_drive(path);
+}
+
 std::array<std::unique_ptr<Drive>, 26>& drive_table() {
     static std::array<std::unique_ptr<Drive>, 26> table;
     static bool ready = false;
@@ -262,7 +279,7 @@ std::array<std::unique_ptr<Drive>, 26>& drive_table() {
         ready = true;
         const char* c = std::getenv("QUILLBOOT_DRIVE_C");
         const char* a = std::getenv("QUILLBOOT_DRIVE_A");
-        table['C' - 'A'] = make_folder_drive(c && *c ? c : ".");
+        table['C' - 'A'] = make_drive_c(c);
         table['A' - 'A'] = make_floppy_drive(a && *a ? a : "floppy.img");
     }
     return table;
@@ -288,8 +305,13 @@ void reset_drives() {
     for (auto& d : drive_table()) d.reset();
     const char* c = std::getenv("QUILLBOOT_DRIVE_C");
     const char* a = std::getenv("QUILLBOOT_DRIVE_A");
-    set_drive('C', make_folder_drive(c && *c ? c : "."));
+    set_drive('C', make_drive_c(c));
     set_drive('A', make_floppy_drive(a && *a ? a : "floppy.img"));
+}
+
+const std::string& drive_setup_problem() {
+    drive_table();
+    return c_problem;
 }
 
 bool resolve(const char* dos_path, char& letter, DosPath& path) {

@@ -13,13 +13,18 @@
 namespace host {
 
 // ---- drives -------------------------------------------------------------------
-// C: is QUILLBOOT_DRIVE_C (default: the current directory), A: is
+// C: is QUILLBOOT_DRIVE_C (default: the current directory): a folder, or a
+// disk image or block device holding the FAT volume (image_drive.h). A: is
 // QUILLBOOT_DRIVE_A (default: floppy.img in the current directory).
 Drive* drive(char letter);  // 'A'..'Z', null when the letter is not mapped
 void set_drive(char letter, std::unique_ptr<Drive> d);
 void reset_drives();  // back to what the environment says
 
 std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
+// What keeps drive C: from being made ("" when nothing): the whole message
+// line after "quillboot: ", control characters shown as '?'. Drive C: is
+// unmapped then. dos::take_drives reports it before anything is shown.
+const std::string& drive_setup_problem();
 // A FAT12 floppy: an image file or a block device.
 std::unique_ptr<Drive> make_floppy_drive(const std::string& image_path);
 

@@ -115,6 +115,15 @@ void take_drives() {
 
     lock(c, false);
     lock(a, true);
+
+    // A disk image as C:: its format, partition and volume, read only now
+    // that no other program can be writing it.
+    const std::string& image_problem = drive_setup_problem();
+    if (!image_problem.empty()) {
+        dos::errputs(("quillboot: " + image_problem + "\n").c_str());
+        release_drive_locks();
+        std::_Exit(2);
+    }
 }
 
 }  // namespace dos

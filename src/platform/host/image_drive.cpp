@@ -1,0 +1,63 @@
+#include "platform/host/image_drive.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/disk/image.h"
+#include "platform/host/floppy.h"
+
+namespace host {
+
+namespace {
+
+class ImageDrive : public FatDrive {
+public:
+    explicit ImageDrive(disk::Image image) : image_(std::move(image)) {}
+
+    int with_volume(const std::function<int(fat::FatVolume&)>& fn) override {
+        fat::FatVolume volume(*image_.volume);
+        if (int r = volume.mount()) return r;
+        int r = fn(volume);
+        int s = image_.store->sync();
+        return r ? r : s;
+    }
+
+    // The chosen volume's sectors, nothing outside the partition.
+    int with_device(const std::function<int(fat::SectorDevice&)>& fn) override { return fn(*image_.volume); }
+
+    // Drive C: is never formatted.
+    int format(const fat::FormatOptions&) override { return E_ACCESS; }
+
+private:
+    disk::Image image_;
+};
+
+}  // namespace
+
+std::string printable(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive) {
+    std::string where = "QUILLBOOT_DRIVE_C=" + printable(path) + ": ";
+    std::unique_ptr<disk::FileStore> file;
+    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + std::strerror(e);
+    disk::Image image;
+    disk::Problem p = disk::open_image(std::move(file), path, partition, image);
+    if (p) {
+        std::string setting = "QUILLBOOT_C_PARTITION=" + printable(partition ? partition : "") + ": ";
+        return (p.partition_setting ? setting : where) + printable(p.text);
+    }
+    fat::FatVolume volume(*image.volume);
+    if (volume.mount() != 0) {
+        std::string which = image.partition ? "partition " + std::to_string(image.partition) : "the volume";
+        return where + "the FAT volume on " + which + " is damaged or of a kind this program cannot use";
+    }
+    drive = std::make_unique<ImageDrive>(std::move(image));
+    return "";
+}
+
+}  // namespace host

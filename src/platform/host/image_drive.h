@@ -1,0 +1,22 @@
+// Drive C: on a disk image or a whole disk: the FAT volume of the chosen
+// partition (see disk/image.h), mounted afresh at every operation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/drive.h"
+
+namespace host {
+
+// Opens the image or block device at `path` and mounts its volume once to
+// see that it can be used. "" with drive set, or the set-up problem as the
+// whole message line after "quillboot: " (e.g. "QUILLBOOT_DRIVE_C=pc.qcow2:
+// disk image is in qcow2 format; ..."), path and value with control
+// characters shown as '?'. `partition` is QUILLBOOT_C_PARTITION or null.
+std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive);
+
+// A name or value as shown in a message: control characters become '?'.
+std::string printable(const std::string& s);
+
+}  // namespace host
