@@ -4,12 +4,7 @@
 # exactly as it was: `stty -a` in the same pane reads as before the run.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d)
-sock="$work/tmux.sock"
-trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-t() { tmux -S "$sock" "$@"; }
-pane() { t capture-pane -p -t 0 -S -200; }
-wait_for() { for _ in $(seq 100); do pane | grep -q -- "$1" && return 0; sleep 0.1; done; echo "FAIL: never saw '$1'"; pane; exit 1; }
+source "$(dirname "$0")/tmux_util.sh"
 
 mkdir -p "$work/c"
 printf 'FILES=30\r\n' > "$work/c/CONFIG.SYS"

@@ -14,17 +14,8 @@ int sh_status(const std::string& cmd) { return testutil::shell(cmd).status; }
 const std::string warning = "\n*********************** WARNING!!! ***********************\r\n";
 const std::string unreadable = "The contents of the disk in drive A: could not be read.\n";
 
-struct FloppyKinds : ::testing::Test {
-    testutil::TempDir c, a;
-    e2e::Run r;
-    std::string img;
-    void SetUp() override {
-        img = a / "floppy.img";
-        r.drive_c = c.path();
-        r.drive_a = img;
-        testutil::write_file(c / "CONFIG.SYS", crlf({"DEVICE=C:\\DOS\\HIMEM.SYS", "FILES=30"}));
-        testutil::write_file(c / "AUTOEXEC.BAT", crlf({"@ECHO OFF", "PATH C:\\DOS"}));
-    }
+struct FloppyKinds : ::testing::Test, e2e::Drives {
+    void SetUp() override { machine({"DEVICE=C:\\DOS\\HIMEM.SYS", "FILES=30"}, {"@ECHO OFF", "PATH C:\\DOS"}); }
 };
 
 TEST_F(FloppyKinds, ReadableFloppiesAreListedAndNoLeavesThemUntouched) {

@@ -16,19 +16,12 @@ int sh_status(const std::string& cmd) { return testutil::shell(cmd).status; }
 // the finished screen.
 const std::string to_the_end = "y\n\nn\n ";
 
-struct Floppy : ::testing::Test {
-    testutil::TempDir c, a;
-    e2e::Run r;
-    std::string img;
+struct Floppy : ::testing::Test, e2e::Drives {
     void SetUp() override {
-        img = a / "floppy.img";
-        r.drive_c = c.path();
-        r.drive_a = img;
-        testutil::write_file(c / "CONFIG.SYS", crlf({"DEVICE=C:\\DOS\\HIMEM.SYS", "DEVICEHIGH=C:\\CDROM\\CDROM.SYS /D:MSCD001",
-                                                     "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"}));
-        testutil::write_file(c / "AUTOEXEC.BAT", crlf({"@ECHO OFF", "PATH C:\\DOS;C:\\WINDOWS", "SET BLASTER=A220 I5 D1 H5 P330 T6",
-                                                       "LH C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:10",
-                                                       "LH /L:0;1,456 /S C:\\MOUSE\\MOUSE.COM"}));
+        machine({"DEVICE=C:\\DOS\\HIMEM.SYS", "DEVICEHIGH=C:\\CDROM\\CDROM.SYS /D:MSCD001",
+                 "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0"},
+                {"@ECHO OFF", "PATH C:\\DOS;C:\\WINDOWS", "SET BLASTER=A220 I5 D1 H5 P330 T6",
+                 "LH C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:10", "LH /L:0;1,456 /S C:\\MOUSE\\MOUSE.COM"});
     }
     std::string mtype(const std::string& name) { return sh("mtype -i " + img + " ::" + name); }
 };

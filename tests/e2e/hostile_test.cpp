@@ -81,17 +81,8 @@ bool has_control_byte(const std::string& s) {
     return false;
 }
 
-struct Hostile : ::testing::Test {
-    testutil::TempDir c, a;
-    e2e::Run r;
-    std::string img;
-    void SetUp() override {
-        img = a / "floppy.img";
-        r.drive_c = c.path();
-        r.drive_a = img;
-        testutil::write_file(c / "CONFIG.SYS", crlf({"FILES=30", "DEVICE=C:\\DOS\\HIMEM.SYS"}));
-        testutil::write_file(c / "AUTOEXEC.BAT", crlf({"PATH C:\\DOS", "C:\\MOUSE\\MOUSE.COM"}));
-    }
+struct Hostile : ::testing::Test, e2e::Drives {
+    void SetUp() override { machine({"FILES=30", "DEVICE=C:\\DOS\\HIMEM.SYS"}, {"PATH C:\\DOS", "C:\\MOUSE\\MOUSE.COM"}); }
     // A floppy that already holds a CONFIG.SYS and an AUTOEXEC.BAT.
     void stale_floppy() {
         ASSERT_EQ(testutil::shell("mkfs.fat -C " + img + " 1440").status, 0);

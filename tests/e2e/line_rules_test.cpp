@@ -53,22 +53,14 @@ const Machine kUsbMachine = {
     {"@ECHO OFF", "PROMPT QUILLMERE BOOT DISK $P$G", "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4", "PATH C:\\DOS", "C:"},
 };
 
-class LineRulesRun : public ::testing::TestWithParam<const Machine*> {
+class LineRulesRun : public ::testing::TestWithParam<const Machine*>, protected e2e::Drives {
 protected:
     void SetUp() override {
         const Machine& m = *GetParam();
-        img = a / "floppy.img";
-        r.drive_c = c.path();
-        r.drive_a = img;
-        testutil::write_file(c / "CONFIG.SYS", crlf(m.config));
-        testutil::write_file(c / "AUTOEXEC.BAT", crlf(m.autoexec));
+        machine(m.config, m.autoexec);
         for (const std::string& p : m.programs) testutil::write_file(c / p, "MZ");
     }
     std::string mtype(const std::string& name) { return sh("mtype -i " + img + " ::" + name); }
-
-    testutil::TempDir c, a;
-    e2e::Run r;
-    std::string img;
 };
 
 TEST_P(LineRulesRun, WorkingFilesHoldLinesThatRun) {

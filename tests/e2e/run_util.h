@@ -72,4 +72,20 @@ inline void make_used_floppy(const std::string& img) {
     if (::system(cmd.c_str()) != 0) ::abort();
 }
 
+// A machine's drives for a test: C: a fresh folder, A: an image path in a
+// folder of its own, and the run set up on both.
+struct Drives {
+    testutil::TempDir c, a;
+    Run r;
+    std::string img = a / "floppy.img";
+    Drives() {
+        r.drive_c = c.path();
+        r.drive_a = img;
+    }
+    void machine(const std::vector<std::string>& config, const std::vector<std::string>& autoexec) {
+        testutil::write_file(c / "CONFIG.SYS", crlf(config));
+        testutil::write_file(c / "AUTOEXEC.BAT", crlf(autoexec));
+    }
+};
+
 }  // namespace e2e

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos_types.h"
+#include "platform/fat/sector_device.h"
 
 namespace disk {
 
@@ -65,35 +66,11 @@ int FileStore::open(const std::string& path, std::unique_ptr<FileStore>& store) 
     return 0;
 }
 
-int FileStore::read(uint64_t offset, std::size_t len, uint8_t* buf) {
-    std::size_t done = 0;
-    while (done < len) {
-        ssize_t n = ::pread(fd_, buf + done, len - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
-            return critical(dosfs::C_READ_FAULT);
-        }
-        if (n == 0) break;  // past the end: zeros
-        done += std::size_t(n);
-    }
-    std::memset(buf + done, 0, len - done);
-    return 0;
-}
+int FileStore::read(uint64_t offset, std::size_t len, uint8_t* buf) { return fat::read_at(fd_, offset, len, buf); }
 
 int FileStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
     if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
-    std::size_t done = 0;
-    while (done < len) {
-        ssize_t n = ::pwrite(fd_, buf + done, len - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(dosfs::C_WRITE_PROTECT);
-            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
-            return critical(dosfs::C_WRITE_FAULT);
-        }
-        done += std::size_t(n);
-    }
+    if (int r = fat::write_at(fd_, offset, len, buf)) return r;
     if (offset + len > size_) size_ = offset + len;
     return 0;
 }

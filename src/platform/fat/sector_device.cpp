@@ -52,11 +52,10 @@ FileDisk::~FileDisk() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int FileDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
-    std::size_t want = std::size_t(count) * SECTOR_SIZE;
+int read_at(int fd, uint64_t offset, std::size_t len, uint8_t* buf) {
     std::size_t done = 0;
-    while (done < want) {
-        ssize_t n = ::pread(fd_, buf + done, want - done, off_t(lba) * SECTOR_SIZE + off_t(done));
+    while (done < len) {
+        ssize_t n = ::pread(fd, buf + done, len - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
@@ -65,16 +64,14 @@ int FileDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
         if (n == 0) break;  // past the end of a file: zeros
         done += std::size_t(n);
     }
-    std::memset(buf + done, 0, want - done);
+    std::memset(buf + done, 0, len - done);
     return 0;
 }
 
-int FileDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
-    if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
-    std::size_t want = std::size_t(count) * SECTOR_SIZE;
+int write_at(int fd, uint64_t offset, std::size_t len, const uint8_t* buf) {
     std::size_t done = 0;
-    while (done < want) {
-        ssize_t n = ::pwrite(fd_, buf + done, want - done, off_t(lba) * SECTOR_SIZE + off_t(done));
+    while (done < len) {
+        ssize_t n = ::pwrite(fd, buf + done, len - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(dosfs::C_WRITE_PROTECT);
@@ -83,6 +80,16 @@ int FileDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
         }
         done += std::size_t(n);
     }
+    return 0;
+}
+
+int FileDisk::read(uint32_t lba, uint32_t count, uint8_t* buf) {
+    return read_at(fd_, uint64_t(lba) * SECTOR_SIZE, std::size_t(count) * SECTOR_SIZE, buf);
+}
+
+int FileDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
+    if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
+    if (int r = write_at(fd_, uint64_t(lba) * SECTOR_SIZE, std::size_t(count) * SECTOR_SIZE, buf)) return r;
     if (lba + count > sectors_) sectors_ = lba + count;
     return 0;
 }

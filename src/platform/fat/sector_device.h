@@ -3,6 +3,7 @@
 // for a fault of the medium (not ready, write-protected, read/write fault).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -58,6 +59,11 @@ private:
     int all_writes_ = 0;
     std::size_t writes_ = 0, reads_ = 0;
 };
+
+// Positional reads and writes of a file or block device, with the medium's
+// faults as critical results. Bytes past the end of a file read as zeros.
+int read_at(int fd, uint64_t offset, std::size_t len, uint8_t* buf);
+int write_at(int fd, uint64_t offset, std::size_t len, const uint8_t* buf);
 
 // An image file or a block device opened by the caller. Reads past the end
 // of a file read as zeros; writes extend it.
