@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -48,6 +50,25 @@ inline std::string read_file(const std::string& path) {
 }
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Text as DOS keeps it on disk: "A\nB\n" becomes "A\r\nB\r\n".
+inline std::string crlf(const std::string& lf_text) {
+    std::string out;
+    for (char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Lines as DOS keeps them on disk, each ended by CR LF: {"A", "B"} becomes
+// "A\r\nB\r\n". A braced list picks this form, never the one above.
+inline std::string crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+inline std::string crlf(std::initializer_list<std::string> lines) { return crlf(std::vector<std::string>(lines)); }
 
 // A shell command's exit status and what it printed (standard error too);
 // mtools run without their drive-geometry checks.

@@ -12,8 +12,8 @@
 
 namespace {
 
-using detect_test::crlf;
 using detect_test::Machine;
+using testutil::crlf;
 
 struct CdCase {
     const char* name;

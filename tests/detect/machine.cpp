@@ -8,15 +8,6 @@
 
 namespace detect_test {
 
-std::string crlf(const std::string& lf_text) {
-    std::string out;
-    for (char c : lf_text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 Machine::Machine() {
     reset_run_state();
     host::set_drive('C', host::make_folder_drive(dir_.path()));
@@ -30,7 +21,7 @@ Machine::~Machine() {
 }
 
 void Machine::write(const std::string& path, const std::string& lf_text) {
-    testutil::write_file(dir_ / path, crlf(lf_text));
+    testutil::write_file(dir_ / path, testutil::crlf(lf_text));
 }
 
 std::string Machine::read(const std::string& path) const {

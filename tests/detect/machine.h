@@ -8,9 +8,6 @@
 
 namespace detect_test {
 
-// "A\nB\n" as DOS keeps it on disk: "A\r\nB\r\n".
-std::string crlf(const std::string& lf_text);
-
 class Machine {
 public:
     Machine();  // resets the run state; C: is a fresh empty folder

@@ -11,8 +11,8 @@
 
 namespace {
 
-using detect_test::crlf;
 using detect_test::Machine;
+using testutil::crlf;
 
 const char kLoaderMessage[] = "Unable to remove PROG= line in 386max loader!\n";
 

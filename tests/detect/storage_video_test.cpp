@@ -10,8 +10,8 @@
 
 namespace {
 
-using detect_test::crlf;
 using detect_test::Machine;
+using testutil::crlf;
 
 struct StorageCase {
     const char* name;

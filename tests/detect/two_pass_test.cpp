@@ -9,8 +9,8 @@
 
 namespace {
 
-using detect_test::crlf;
 using detect_test::Machine;
+using testutil::crlf;
 
 // The device detectors in the order of a pass (sound cards left out).
 void run_pass() {

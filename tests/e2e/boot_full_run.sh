@@ -13,7 +13,7 @@ systems=("$@")
 [ ${#systems[@]} -gt 0 ] || systems=(msdos msdos7 freedos)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1
+source "$(dirname "$0")/../common.sh"
 system="" kb=""
 fail() { echo "FAIL $system ${kb}K: $*"; tr -d '\r' < "$work/out.txt" 2> /dev/null | tail -n 30; exit 1; }
 
@@ -70,10 +70,7 @@ for system in "${systems[@]}"; do
     done
     mtype -i "$work/a.img" ::CONFIG.SYS | grep -q "DEVICE=C:\\\\CDROM\\\\CDROM.SYS" || fail "CONFIG.SYS"
     mtype -i "$work/a.img" ::AUTOEXEC.BAT | grep -q "PATH C:\\\\DOS" || fail "AUTOEXEC.BAT"
-    status=0
-    timeout 30 qemu-system-i386 -display none -nic none -no-reboot \
-      -drive file="$work/a.img",if=floppy,format=raw -boot a -serial stdio \
-      -device isa-debug-exit,iobase=0xf4,iosize=0x04 > "$work/serial.txt" 2>&1 < /dev/null || status=$?
+    status=$(boot_floppy "$work/a.img" "$work/serial.txt")
     [ "$status" = 33 ] || { cat "$work/serial.txt"; fail "QEMU status $status"; }
     echo "ok: $system ${kb}K floppy of a full run boots"
   done

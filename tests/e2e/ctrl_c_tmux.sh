@@ -9,12 +9,6 @@ source "$(dirname "$0")/tmux_util.sh"
 mkdir -p "$work/c"
 printf 'FILES=30\r\n' > "$work/c/CONFIG.SYS"
 printf 'PATH C:\\DOS\r\n' > "$work/c/AUTOEXEC.BAT"
-used_floppy() {
-  rm -f "$work/a.img"
-  mkfs.fat -C "$work/a.img" 1440 >/dev/null
-  echo hi > "$work/old.txt"
-  MTOOLS_SKIP_CHECK=1 mcopy -i "$work/a.img" "$work/old.txt" ::OLD.TXT
-}
 
 t -f /dev/null new-session -d -x 80 -y 25 "env -u COMSPEC PS1='$ ' bash --norc --noprofile"
 run_case() {  # name, keys to reach the wait (tmux send-keys words), text that shows the wait
@@ -32,9 +26,9 @@ run_case() {  # name, keys to reach the wait (tmux send-keys words), text that s
   diff "$work/before.txt" "$work/after.txt" || { echo "FAIL $name: terminal settings changed"; exit 1; }
   echo "ok: $name"
 }
-used_floppy
+used_floppy "$work/a.img"
 run_case "first question" "" "(Y/N)?"
-used_floppy
+used_floppy "$work/a.img"
 run_case "drive A: question" "y Enter" "Do you wish to continue? (Y/N)"
 rm -f "$work/a.img"
 run_case "finished screen" "y Enter Space Enter n Enter" "Press any key to exit..."

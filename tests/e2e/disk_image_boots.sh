@@ -8,7 +8,7 @@ set -euo pipefail
 bin=$1 probes=$2 fat=${3:-16}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1
+source "$(dirname "$0")/../common.sh"
 case $fat in 12) mb=5; type=01 ;; 16) mb=20; type=06 ;; 32) mb=40; type=0c ;; esac
 for system in msdos msdos7 freedos; do
   fail() { echo "FAIL $system: $*"; cat "$work/out.txt"; exit 1; }
@@ -31,10 +31,7 @@ for system in msdos msdos7 freedos; do
   for f in "$probes/$system/"*; do
     mtype -i "$work/a.img" "::$(basename "$f")" | cmp -s - "$f" || fail "$(basename "$f") is not the image's"
   done
-  status=0
-  timeout 30 qemu-system-i386 -display none -nic none -no-reboot \
-    -drive file="$work/a.img",if=floppy,format=raw -boot a -serial stdio \
-    -device isa-debug-exit,iobase=0xf4,iosize=0x04 > "$work/serial.txt" 2>&1 < /dev/null || status=$?
+  status=$(boot_floppy "$work/a.img" "$work/serial.txt")
   [ "$status" = 33 ] || { cat "$work/serial.txt"; fail "QEMU status $status"; }
   echo "ok: $system floppy from a FAT$fat disk image boots"
 done

@@ -7,7 +7,7 @@
 
 namespace {
 
-using e2e::crlf;
+using testutil::crlf;
 
 int sh_status(const std::string& cmd) { return testutil::shell(cmd).status; }
 

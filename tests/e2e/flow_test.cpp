@@ -7,7 +7,7 @@
 
 namespace {
 
-using e2e::crlf;
+using testutil::crlf;
 
 const std::string header = crlf({"@ECHO OFF", "PROMPT QUILLMERE BOOT DISK $P$G"});
 const std::string fixed_config = crlf({"FILES=40", "BUFFERS=40", "LASTDRIVE=Z"});

@@ -5,9 +5,7 @@
 // are kept apart.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,57 +18,12 @@
 
 namespace {
 
-using e2e::crlf;
+using testutil::crlf;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-    long max_rss_kb = 0;
-};
-
-// Runs quillboot (behind r.prefix) with stdin from r.input; stdout and
-// stderr into files of their own. stdin_fd >= 0: that descriptor instead.
-Outcome launch(const e2e::Run& r, pid_t* started = nullptr, int stdin_fd = -1, const std::string& io_dir = "") {
-    static int serial = 0;
-    std::string dir = io_dir.empty() ? r.drive_a + ".io" + std::to_string(serial++) : io_dir;
-    ::mkdir(dir.c_str(), 0777);
-    testutil::write_file(dir + "/in", r.input);
-    std::vector<std::string> argv = r.prefix;
-    argv.push_back(QB_BINARY);
-    argv.insert(argv.end(), r.args.begin(), r.args.end());
-    std::vector<std::string> envs = {"QUILLBOOT_DRIVE_C=" + r.drive_c, "QUILLBOOT_DRIVE_A=" + r.drive_a,
-                                     "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    envs.insert(envs.end(), r.env.begin(), r.env.end());
-    std::vector<char*> av, ev;
-    for (auto& s : argv) av.push_back(s.data());
-    av.push_back(nullptr);
-    for (auto& s : envs) ev.push_back(s.data());
-    ev.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (stdin_fd >= 0)
-        posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
-    else
-        posix_spawn_file_actions_addopen(&fa, 0, (dir + "/in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Outcome o;
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), ev.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return o;
-    if (started) {
-        *started = pid;
-        return o;
-    }
-    int st = 0;
-    struct rusage ru {};
-    ::wait4(pid, &st, 0, &ru);
-    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    o.max_rss_kb = ru.ru_maxrss;
-    o.out = testutil::read_file(dir + "/out");
-    o.err = testutil::read_file(dir + "/err");
-    return o;
+// Every run here keeps standard output and standard error apart.
+e2e::Result launch(e2e::Run r) {
+    r.separate_err = true;
+    return e2e::run(r);
 }
 
 std::string sh(const std::string& cmd) { return testutil::shell(cmd).out; }
@@ -344,8 +297,10 @@ TEST_F(Hostile, SecondRunAtOnceStopsBeforeWritingAnything) {
     // The first run waits at its first question on a pipe held open here.
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    pid_t first = -1;
-    launch(r, &first, pipe_fds[0], a / "first");
+    e2e::Run waiting = r;
+    waiting.separate_err = true;
+    waiting.stdin_fd = pipe_fds[0];
+    pid_t first = e2e::start(waiting, a / "first");
     ASSERT_GT(first, 0);
     ::close(pipe_fds[0]);
     for (int i = 0; i < 200 && testutil::read_file(a / "first/out").find("(Y/N)?") == std::string::npos; ++i)

@@ -11,7 +11,7 @@
 
 namespace {
 
-using e2e::crlf;
+using testutil::crlf;
 
 std::string sh(const std::string& cmd) { return testutil::shell(cmd).out; }
 int sh_status(const std::string& cmd) { return testutil::shell(cmd).status; }

@@ -10,43 +10,18 @@
 
 namespace {
 
-struct Split {
-    int status = -1;
-    std::string out, err;
-};
-
-// Like e2e::run, but standard output and standard error apart; stdout_path
-// replaces the captured standard output (e.g. /dev/full).
-Split run_split(const std::string& c, const std::string& a, const std::vector<std::string>& args,
-                const std::string& input, const std::string& stdout_path = "") {
-    testutil::TempDir io;
-    testutil::write_file(io / "in", input);
-    std::vector<std::string> argv = {QB_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> envs = {"QUILLBOOT_DRIVE_C=" + c, "QUILLBOOT_DRIVE_A=" + a,
-                                     "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    std::vector<char*> av, ev;
-    for (auto& s : argv) av.push_back(s.data());
-    av.push_back(nullptr);
-    for (auto& s : envs) ev.push_back(s.data());
-    ev.push_back(nullptr);
-    std::string out_path = stdout_path.empty() ? io / "out" : stdout_path;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, (io / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Split res;
-    pid_t pid;
-    if (posix_spawn(&pid, av[0], &fa, nullptr, av.data(), ev.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        res.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    if (stdout_path.empty()) res.out = testutil::read_file(io / "out");
-    res.err = testutil::read_file(io / "err");
-    return res;
+// Standard output and standard error apart; stdout_path replaces the
+// captured standard output (e.g. /dev/full).
+e2e::Result run_split(const std::string& c, const std::string& a, const std::vector<std::string>& args,
+                      const std::string& input, const std::string& stdout_path = "") {
+    e2e::Run r;
+    r.drive_c = c;
+    r.drive_a = a;
+    r.args = args;
+    r.input = input;
+    r.separate_err = true;
+    r.out_file = stdout_path;
+    return e2e::run(r);
 }
 
 // Every file on drive C: with its contents.
@@ -61,8 +36,8 @@ struct Options : ::testing::Test {
     testutil::TempDir c, a;
     std::string floppy;
     void SetUp() override {
-        testutil::write_file(c / "CONFIG.SYS", e2e::crlf({"DEVICE=C:\\DOS\\HIMEM.SYS", "FILES=30"}));
-        testutil::write_file(c / "AUTOEXEC.BAT", e2e::crlf({"PATH C:\\DOS", "C:\\MOUSE\\MOUSE.COM"}));
+        testutil::write_file(c / "CONFIG.SYS", testutil::crlf({"DEVICE=C:\\DOS\\HIMEM.SYS", "FILES=30"}));
+        testutil::write_file(c / "AUTOEXEC.BAT", testutil::crlf({"PATH C:\\DOS", "C:\\MOUSE\\MOUSE.COM"}));
         floppy = a / "floppy.img";
     }
 };

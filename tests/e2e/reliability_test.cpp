@@ -7,7 +7,7 @@
 
 namespace {
 
-using e2e::crlf;
+using testutil::crlf;
 
 TEST(Reliability, WorkingFileLinkedOutsideDriveCIsNeverWritten) {
     testutil::TempDir c, a, outside;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ namespace e2e {
 struct Result {
     int status = -1;
     std::string out;
+    std::string err;      // standard error, when Run::separate_err; else it is in out
+    long max_rss_kb = 0;  // the run's peak memory
 };
 
 struct Run {
@@ -25,11 +29,17 @@ struct Run {
     std::vector<std::string> args;
     std::vector<std::string> env;     // extra NAME=VALUE
     std::vector<std::string> prefix;  // e.g. setpriv ... in front of the binary
+    bool separate_err = false;        // standard error kept apart from standard output
+    int stdin_fd = -1;                // >= 0: standard input from this descriptor, not from input
+    std::string out_file{};           // not empty: standard output goes there (e.g. /dev/full), not to out
 };
 
-inline Result run(const Run& r) {
-    testutil::TempDir io;
-    testutil::write_file(io / "in", r.input);
+// Starts quillboot (behind r.prefix) without waiting for it; its input and
+// output go through files in io_dir ("in", "out" and with separate_err
+// "err"). The child's pid, or -1 when it could not be started.
+inline pid_t start(const Run& r, const std::string& io_dir) {
+    ::mkdir(io_dir.c_str(), 0777);
+    testutil::write_file(io_dir + "/in", r.input);
     std::vector<std::string> argv = r.prefix;
     argv.push_back(QB_BINARY);
     argv.insert(argv.end(), r.args.begin(), r.args.end());
@@ -44,25 +54,38 @@ inline Result run(const Run& r) {
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, (io / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid;
-    Result res;
-    if (posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), ev.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        res.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
+    if (r.stdin_fd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, r.stdin_fd, 0);
+    else
+        posix_spawn_file_actions_addopen(&fa, 0, (io_dir + "/in").c_str(), O_RDONLY, 0);
+    std::string out = r.out_file.empty() ? io_dir + "/out" : r.out_file;
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (r.separate_err)
+        posix_spawn_file_actions_addopen(&fa, 2, (io_dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), ev.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
-    res.out = testutil::read_file(io / "out");
-    return res;
+    return pid;
 }
 
-inline std::string crlf(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
+// Runs quillboot to its end: exit status (128 + signal when killed), what
+// it printed and its peak memory.
+inline Result run(const Run& r) {
+    testutil::TempDir io;
+    Result res;
+    pid_t pid = start(r, io.path());
+    if (pid > 0) {
+        int st = 0;
+        struct rusage ru {};
+        ::wait4(pid, &st, 0, &ru);
+        res.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        res.max_rss_kb = ru.ru_maxrss;
+    }
+    if (r.out_file.empty()) res.out = testutil::read_file(io / "out");
+    if (r.separate_err) res.err = testutil::read_file(io / "err");
+    return res;
 }
 
 // A floppy image that already holds one file, so the drive A: question is asked.
@@ -83,8 +106,8 @@ struct Drives {
         r.drive_a = img;
     }
     void machine(const std::vector<std::string>& config, const std::vector<std::string>& autoexec) {
-        testutil::write_file(c / "CONFIG.SYS", crlf(config));
-        testutil::write_file(c / "AUTOEXEC.BAT", crlf(autoexec));
+        testutil::write_file(c / "CONFIG.SYS", testutil::crlf(config));
+        testutil::write_file(c / "AUTOEXEC.BAT", testutil::crlf(autoexec));
     }
 };
 

@@ -10,9 +10,7 @@ source "$(dirname "$0")/tmux_util.sh"
 mkdir -p "$work/c"
 printf 'FILES=30\r\n' > "$work/c/CONFIG.SYS"
 printf 'PATH C:\\DOS\r\n' > "$work/c/AUTOEXEC.BAT"
-mkfs.fat -C "$work/a.img" 1440 > /dev/null
-echo hi > "$work/old.txt"
-MTOOLS_SKIP_CHECK=1 mcopy -i "$work/a.img" "$work/old.txt" ::OLD.TXT
+used_floppy "$work/a.img"
 cp "$work/a.img" "$work/before.img"
 
 t -f /dev/null new-session -d -x 80 -y 25 "env -u COMSPEC PS1='$ ' bash --norc --noprofile"
@@ -43,5 +41,5 @@ sleep 0.5
 t send-keys -t 0 'echo "STATUS=$?"' Enter  # fg's status: the run's
 wait_for "STATUS=[0-9]"
 pane | grep -q "STATUS=0" || { echo "FAIL: status"; pane; exit 1; }
-MTOOLS_SKIP_CHECK=1 mtype -i "$work/a.img" ::AUTOEXEC.BAT | grep -q "PATH C:" || { echo "FAIL: no floppy made"; exit 1; }
+mtype -i "$work/a.img" ::AUTOEXEC.BAT | grep -q "PATH C:" || { echo "FAIL: no floppy made"; exit 1; }
 echo "stop and continue ok"

@@ -3,11 +3,7 @@
 # finished screen's key wait the run ends as after a key, with status 0.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d)
-sock="$work/tmux.sock"
-trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-t() { tmux -S "$sock" "$@"; }
-wait_for() { for _ in $(seq 100); do t capture-pane -p -t 0 | grep -q -- "$1" && return 0; sleep 0.1; done; echo "FAIL: never saw '$1'"; exit 1; }
+source "$(dirname "$0")/tmux_util.sh"
 mkdir "$work/c"
 printf 'FILES=30\r\n' > "$work/c/CONFIG.SYS"
 printf 'PATH C:\\DOS\r\n' > "$work/c/AUTOEXEC.BAT"

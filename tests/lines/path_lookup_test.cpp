@@ -129,11 +129,7 @@ protected:
     testutil::TempDir dir_;
 };
 
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
+using testutil::crlf;
 
 TEST_P(PathLookup, BatchLinesFindTheirProgram) {
     const LookupCase& c = GetParam();

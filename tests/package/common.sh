@@ -1,15 +1,8 @@
 # Shared by the install and package tests: a temporary folder, failures,
 # and a whole run of an installed quillboot on a copy of the demo machine.
 set -euo pipefail
-export MTOOLS_SKIP_CHECK=1
-tmp=$(mktemp -d)
-[ -n "${QB_KEEP:-}" ] || trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
+count_failures
 
 # demo_run BIN DEMO_DIR WORK: runs BIN on a copy of DEMO_DIR as drive C: and
 # WORK/a.img as drive A:, answering as a user would (yes, ENTER for FORMAT,

@@ -9,11 +9,7 @@
 
 namespace {
 
-std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
+using testutil::crlf;
 
 struct Cleaning : ::testing::Test {
     testutil::TempDir c;

@@ -94,14 +94,7 @@ const Case cases[] = {
      "", "", 0},
 };
 
-std::string crlf(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n') out += '\r';
-        out += *p;
-    }
-    return out;
-}
+using testutil::crlf;
 
 class SoundDetectors : public ::testing::TestWithParam<Case> {
 protected:

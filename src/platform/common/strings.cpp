@@ -2,9 +2,11 @@
 // the platform layer. Freestanding: no C library below them.
 #include "platform/dos.h"
 
+#include "platform/common/ascii.h"
+
 namespace dos {
 
-int toupper(int code) { return (code >= 'a' && code <= 'z') ? code - 'a' + 'A' : code; }
+int toupper(int code) { return ascii_upper(code); }
 
 char* strupr(char* text) {
     for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/common/ascii.h"
+
 namespace fat {
 namespace {
 
@@ -19,9 +21,8 @@ bool allowed(unsigned char c) {
 // Stored names are upper case, but a name written by another system may
 // not be: compare as DOS would, case-insensitively.
 bool same_name(const uint8_t* a, const uint8_t* b) {
-    auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
     for (int i = 0; i < 11; ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
+        if (dos::ascii_upper(a[i]) != dos::ascii_upper(b[i])) return false;
     return true;
 }
 
@@ -70,9 +71,8 @@ bool to_stored_name(const std::string& component, uint8_t out[11]) {
     if (base.empty() || ext.find('.') != std::string::npos) return false;
     for (unsigned char c : base + ext)
         if (!allowed(c)) return false;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    for (std::size_t i = 0; i < base.size() && i < 8; ++i) out[i] = uint8_t(upper(base[i]));
-    for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = uint8_t(upper(ext[i]));
+    for (std::size_t i = 0; i < base.size() && i < 8; ++i) out[i] = uint8_t(dos::ascii_upper(base[i]));
+    for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = uint8_t(dos::ascii_upper(ext[i]));
     if (out[0] == ENTRY_DELETED) out[0] = 0x05;  // stored form of a leading E5h
     return true;
 }

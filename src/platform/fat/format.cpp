@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/common/ascii.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/fat_table.h"
 #include "platform/host/drive.h"
@@ -64,7 +65,7 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     bpb.extended = true;
     bpb.serial = options.serial;
     std::string label;
-    for (char c : options.label.substr(0, 11)) label += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    for (char c : options.label.substr(0, 11)) label += char(dos::ascii_upper(c));
     bpb.label = label.empty() ? "NO NAME" : label;
     bpb.label.resize(11, ' ');
 

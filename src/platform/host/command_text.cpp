@@ -1,5 +1,6 @@
 #include "platform/host/command_text.h"
 
+#include "platform/common/ascii.h"
 #include "platform/host/drive.h"
 #include "platform/host/host.h"
 
@@ -44,8 +45,7 @@ std::vector<std::string> split_words(const std::string& args) {
 }
 
 std::string upper_case(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : text) c = char(dos::ascii_upper(c));
     return text;
 }
 

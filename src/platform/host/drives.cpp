@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 
+#include "platform/common/ascii.h"
+#include "platform/host/command_text.h"
 #include "platform/host/host.h"
 #include "platform/host/image_drive.h"
 
@@ -18,12 +20,6 @@ namespace fs = std::filesystem;
 namespace host {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 int errno_to_dos(int e, bool writing) {
     switch (e) {
@@ -126,7 +122,7 @@ public:
     }
 
     int rename_file(const DosPath& from, const DosPath& to) override {
-        fs::path src, dst, existing;
+        fs::path src, dst;
         if (int r = find(from, src)) return r;
         if (!inside_root(src)) return E_ACCESS;
         if (int r = find_for_create(to, dst)) return r;
@@ -175,7 +171,7 @@ public:
         std::map<std::string, DirEntry> sorted;
         for (const auto& e : it) {
             DirEntry d;
-            d.name = upper(e.path().filename().string());
+            d.name = upper_case(e.path().filename().string());
             d.attributes = e.is_directory(ec) ? A_DIR : A_ARCH;
             d.size = e.is_regular_file(ec) ? static_cast<unsigned long>(e.file_size(ec)) : 0;
             sorted.emplace(d.name, d);
@@ -245,7 +241,7 @@ private:
             return true;
         }
         for (const auto& e : fs::directory_iterator(dir, ec)) {
-            if (upper(e.path().filename().string()) == name) {
+            if (upper_case(e.path().filename().string()) == name) {
                 out = e.path();
                 return true;
             }
@@ -292,7 +288,7 @@ std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir) {
 }
 
 Drive* drive(char letter) {
-    letter = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    letter = static_cast<char>(dos::ascii_upper(letter));
     if (letter < 'A' || letter > 'Z') return nullptr;
     return drive_table()[letter - 'A'].get();
 }
@@ -318,8 +314,7 @@ bool resolve(const char* dos_path, char& letter, DosPath& path) {
     std::string s = dos_path ? dos_path : "";
     letter = 'C';
     if (s.size() >= 2 && s[1] == ':') {
-        char l = s[0];
-        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        char l = static_cast<char>(dos::ascii_upper(s[0]));
         if (l < 'A' || l > 'Z') return false;
         letter = l;
         s.erase(0, 2);
@@ -333,7 +328,7 @@ bool resolve(const char* dos_path, char& letter, DosPath& path) {
         } else if (part == "..") {
             if (!path.empty()) path.pop_back();  // never above the root
         } else {
-            path.push_back(upper(part));
+            path.push_back(upper_case(part));
         }
         part.clear();
     };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host/command_text.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
 
@@ -24,12 +25,6 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 }  // namespace
 
 int run_builtin(const std::string& command_line) {
@@ -37,12 +32,12 @@ int run_builtin(const std::string& command_line) {
     // "> NUL" sends the command's messages nowhere.
     bool to_nul = false;
     std::size_t gt = line.rfind('>');
-    if (gt != std::string::npos && upper(trim(line.substr(gt + 1))) == "NUL") {
+    if (gt != std::string::npos && upper_case(trim(line.substr(gt + 1))) == "NUL") {
         to_nul = true;
         line = trim(line.substr(0, gt));
     }
     std::size_t sp = line.find_first_of(" \t");
-    std::string word = upper(line.substr(0, sp));
+    std::string word = upper_case(line.substr(0, sp));
     std::string args = sp == std::string::npos ? std::string() : trim(line.substr(sp));
 
     std::string discard;
@@ -83,7 +78,6 @@ int system(const char* command) {
         return 0;
     }
     // The interpreter gets the switch character, c, a blank and the command.
-    std::string tail = std::string("/c ") + command;
     char* argv[] = {const_cast<char*>(comspec), const_cast<char*>("/c"), const_cast<char*>(command), nullptr};
     pid_t pid;
     if (::posix_spawn(&pid, comspec, nullptr, nullptr, argv, environ) != 0) return -1;
