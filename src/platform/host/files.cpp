@@ -4,6 +4,7 @@
 // memory and written whole when flushed.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <array>
 #include <list>
 
@@ -275,6 +276,34 @@ void* malloc(std::size_t size) {
 }
 
 void free(void* block) { std::free(block); }
+
+// Spare memory is the host's heap too, under the same cap.
+struct Spare {
+    std::uint32_t size;
+    unsigned char* bytes;
+};
+
+Spare* spare_alloc(std::uint32_t size) {
+    void* bytes = size ? malloc(size) : nullptr;
+    if (!bytes) return nullptr;
+    return new Spare{size, static_cast<unsigned char*>(bytes)};
+}
+
+void spare_free(Spare* block) {
+    if (!block) return;
+    free(block->bytes);
+    delete block;
+}
+
+void spare_put(Spare* block, std::uint32_t at, const void* src, std::size_t n) {
+    if (!block || at > block->size || n > block->size - at) std::abort();  // a fault of the caller's
+    std::memcpy(block->bytes + at, src, n);
+}
+
+void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n) {
+    if (!block || at > block->size || n > block->size - at) std::abort();
+    std::memcpy(dst, block->bytes + at, n);
+}
 
 [[noreturn]] void exit(int status) {
     for (FILE* f : open_streams()) flush_stream(f);
