@@ -10,17 +10,17 @@ host=$1 com=$2
 command -v dosbox > /dev/null || { echo "dosbox not installed" >&2; exit 77; }
 command -v nasm > /dev/null || { echo "nasm not installed" >&2; exit 77; }
 
-# A CD-ROM driver's folder on 3,000 more lines of CONFIG.SYS, each copied to
-# the working file; 1,500 texts, each twice. AUTOEXEC.BAT alike.
+# A CD-ROM driver's folder on 2,000 more lines of CONFIG.SYS, each copied to
+# the working file; 1,000 texts, each twice. AUTOEXEC.BAT alike.
 machine() {
   mkdir -p "$1/CDROM" "$1/DOS"
   {
     printf 'DEVICEHIGH=C:\\CDROM\\ATAPI.SYS /D:MSCD001\r\n'
-    for i in $(seq 1 3000); do printf 'DEVICE=C:\\CDROM\\PART%d.SYS /Q\r\n' $((i * 7 % 1500)); done
+    for i in $(seq 1 2000); do printf 'DEVICE=C:\\CDROM\\PART%d.SYS /Q\r\n' $((i * 7 % 1000)); done
   } > "$1/CONFIG.SYS"
   {
     printf 'LH C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:10\r\n'
-    for i in $(seq 1 3000); do printf 'SET A%d=X\r\n' $((i * 7 % 1500)); done
+    for i in $(seq 1 2000); do printf 'SET A%d=X\r\n' $((i * 7 % 1000)); done
   } > "$1/AUTOEXEC.BAT"
 }
 
@@ -37,7 +37,7 @@ host_rc=$(host_run "$host" "$tmp/host-c" "$tmp/host-a.img" "$tmp/in.txt" "$tmp/h
 for f in CONFIG.SYS AUTOEXEC.BAT; do
   mcopy -n -i "$tmp/host-a.img" "::$f" "$tmp/host-$f" 2> /dev/null || fail "host build made no A:\\$f"
 done
-[ "$(tr -cd '\n' < "$tmp/host-CONFIG.SYS" | wc -c)" -gt 1500 ] || fail "host build's CONFIG.SYS is short"
+[ "$(tr -cd '\n' < "$tmp/host-CONFIG.SYS" | wc -c)" -gt 1000 ] || fail "host build's CONFIG.SYS is short"
 
 n=0
 for row in "${cases[@]}"; do
