@@ -44,6 +44,14 @@ int _dos_getfileattr(const char* path, unsigned* attributes);
 // ---- memory ---------------------------------------------------------------
 void* malloc(std::size_t size);
 void free(void* block);
+// A block of memory beyond the program's own heap (on DOS, outside its 64 KB
+// segment), reached only by copying bytes in and out. Null when that much
+// is not free. The caller keeps every copy within the block.
+struct Spare;
+Spare* spare_alloc(std::uint32_t size);
+void spare_free(Spare* block);  // null does nothing
+void spare_put(Spare* block, std::uint32_t at, const void* src, std::size_t n);
+void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n);
 
 // ---- console --------------------------------------------------------------
 void clrscr();

@@ -1,6 +1,7 @@
 #include "run/floppy.h"
 
 #include "platform/dos.h"
+#include "run/dedupe.h"
 #include "run/messages.h"
 #include "run/screens.h"
 #include "run/state.h"
@@ -18,176 +19,10 @@ const char* const clean_names[] = {
 };
 const char* clean_tmp = nullptr;  // ours while set: closeall deletes it
 
-// One physical line, all its pieces: a line is only ever a repeat of an
-// earlier whole line. Allocated to the size of its text.
-struct Node {
-    Node* next;
-    std::size_t len;
-    char text[1];
-};
-
-Node* new_node(std::size_t len) {
-    auto* n = static_cast<Node*>(dos::malloc(sizeof(Node) + len));
-    if (n) {
-        n->next = nullptr;
-        n->len = len;
-        n->text[0] = 0;
-    }
-    return n;
-}
-
-// The line grown by one piece; null (the line freed) when out of memory.
-Node* append_piece(Node* line, const char* piece) {
-    std::size_t add = dos::strlen(piece);
-    std::size_t had = line ? line->len : 0;
-    Node* n = new_node(had + add);
-    if (n) {
-        for (std::size_t i = 0; i < had; ++i) n->text[i] = line->text[i];
-        for (std::size_t i = 0; i <= add; ++i) n->text[had + i] = piece[i];
-    }
-    if (line) dos::free(line);
-    return n;
-}
-
-void free_list(Node* n) {
-    while (n) {
-        Node* next = n->next;
-        dos::free(n);
-        n = next;
-    }
-}
-
-unsigned long hash_text(const char* s) {
-    unsigned long h = 5381;
-    while (*s) h = h * 33u + static_cast<unsigned char>(*s++);
-    return h;
-}
-
-bool same_text(const Node* a, const Node* b) { return a->len == b->len && dos::strcmp(a->text, b->text) == 0; }
-
-// Of every line the first occurrence stays in its place; later ones go.
-void remove_repeats(Node* head, unsigned long count) {
-    unsigned long size = 1;
-    while (size < 2 * count) size <<= 1;
-    auto** table = static_cast<Node**>(dos::malloc(size * sizeof(Node*)));
-    if (!table) {
-        // Not enough memory for the index: compare every pair instead.
-        for (Node* ref = head; ref; ref = ref->next) {
-            Node* prev = ref;
-            for (Node* n = ref->next; n;) {
-                if (same_text(n, ref)) {
-                    prev->next = n->next;
-                    dos::free(n);
-                    n = prev->next;
-                } else {
-                    prev = n;
-                    n = n->next;
-                }
-            }
-        }
-        return;
-    }
-    for (unsigned long i = 0; i < size; ++i) table[i] = nullptr;
-    Node* prev = nullptr;
-    for (Node* n = head; n;) {
-        unsigned long slot = hash_text(n->text) & (size - 1);
-        bool repeat = false;
-        while (table[slot]) {
-            if (same_text(table[slot], n)) {
-                repeat = true;
-                break;
-            }
-            slot = (slot + 1) & (size - 1);
-        }
-        if (repeat) {  // never the head: the head is always the first of its text
-            prev->next = n->next;
-            dos::free(n);
-            n = prev->next;
-        } else {
-            table[slot] = n;
-            prev = n;
-            n = n->next;
-        }
-    }
-    dos::free(table);
-}
-
-std::int16_t out_of_memory(dos::FILE* in, Node* list) {
-    dos::fclose(in);
-    free_list(list);
-    show(77);
+std::int16_t cleaning_ended(int message) {
+    show(message);
     closeall();
     return 1;
-}
-
-std::int16_t cleaning_failed(dos::FILE* in, Node* list) {
-    dos::fclose(in);
-    free_list(list);
-    show(23);
-    closeall();
-    return 1;
-}
-
-// Reads one physical line, piece by piece; false at the end of the file.
-// line is null afterwards when memory ran out.
-bool read_line(dos::FILE* in, Node*& line) {
-    char piece[128];
-    line = nullptr;
-    if (!dos::fgets(piece, sizeof piece, in)) return false;
-    for (;;) {
-        line = append_piece(line, piece);
-        if (!line) return true;
-        std::size_t n = dos::strlen(piece);
-        if (n == 0 || piece[n - 1] == '\n' || n < sizeof piece - 1) return true;
-        if (!dos::fgets(piece, sizeof piece, in)) return true;
-    }
-}
-
-// A new file under a name that is nobody's; null when none could be made.
-dos::FILE* create_clean_tmp() {
-    for (const char* name : clean_names) {
-        if (dos::FILE* f = dos::fopen(name, "wx")) {
-            clean_tmp = name;
-            return f;
-        }
-    }
-    return nullptr;
-}
-
-enum class Cleaned { Done, Empty, Failed };
-
-Cleaned clean_file(const char* path) {
-    dos::FILE* in = dos::fopen(path, "rt");
-    if (!in) return cleaning_failed(nullptr, nullptr), Cleaned::Failed;
-    Node* head = nullptr;
-    if (!read_line(in, head)) {
-        dos::fclose(in);
-        return Cleaned::Empty;
-    }
-    if (!head) return out_of_memory(in, nullptr), Cleaned::Failed;
-    Node* tail = head;
-    unsigned long count = 1;
-    Node* line = nullptr;
-    while (read_line(in, line)) {
-        if (!line) return out_of_memory(in, head), Cleaned::Failed;
-        tail->next = line;
-        tail = line;
-        ++count;
-    }
-    dos::fclose(in);
-
-    remove_repeats(head, count);
-
-    dos::FILE* out = create_clean_tmp();
-    if (!out) return cleaning_failed(nullptr, head), Cleaned::Failed;
-    for (Node* n = head; n; n = n->next) dos::fputs(n->text, out);
-    bool whole = !dos::ferror(out);
-    if (dos::fclose(out) != 0) whole = false;
-    free_list(head);
-    dos::remove(path);
-    if (!whole || dos::rename(clean_tmp, path) != 0) return cleaning_failed(nullptr, nullptr), Cleaned::Failed;
-    clean_tmp = nullptr;
-    return Cleaned::Done;
 }
 
 }  // namespace
@@ -231,10 +66,11 @@ std::int16_t format_sysdisk() {
 std::int16_t remove_duplicate_lines() {
     const char* files[] = {new_config, new_auto};
     for (const char* path : files) {
-        switch (clean_file(path)) {
-        case Cleaned::Done: break;
-        case Cleaned::Empty: return 0;  // the file after an empty one stays as written
-        case Cleaned::Failed: return 1;
+        switch (remove_repeated_lines(path, clean_names, sizeof clean_names / sizeof clean_names[0], clean_tmp)) {
+        case Dedupe::Done: break;
+        case Dedupe::Empty: return 0;  // the file after an empty one stays as written
+        case Dedupe::NoMemory: return cleaning_ended(77);
+        case Dedupe::Failed: return cleaning_ended(23);
         }
     }
     return 0;

@@ -20,10 +20,13 @@ description=$(field Description)
 # Here-strings, not pipes: a reader that stops early would make the writer
 # fail under pipefail.
 grep -q 'boot floppy' <<<"${description%%$'\n'*}" || fail "Description: $(field Description)"
-# Computed from the binary: the C and C++ run-time libraries with versions.
+# Computed from the binary: the C library with its version. The C++ run
+# time is linked in (it costs the start-up most when loaded), so no
+# dependency on it.
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libgcc-s1; do
-  grep -q "$lib (>= " <<<"$depends" || fail "Depends lacks $lib: $depends"
+grep -q "libc6 (>= " <<<"$depends" || fail "Depends lacks libc6: $depends"
+for lib in libstdc++6 libgcc-s1; do
+  ! grep -q "$lib" <<<"$depends" || fail "Depends names $lib, linked in: $depends"
 done
 
 # Tags of severity error or warning fail the test; info and pedantic tags do not.

@@ -50,6 +50,34 @@ TEST_F(DriveC, TextModeReading) {
     }
 }
 
+// Past the 4 KB read buffer: a CR LF pair split by it, a buffer of nothing
+// but carriage returns, a Ctrl-Z in a later buffer.
+TEST_F(DriveC, TextModeReadingAcrossBuffers) {
+    // What a text stream gives as pieces of at most 127 characters.
+    auto pieces_of = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string piece;
+        for (char ch : text) {
+            piece += ch;
+            if (ch == '\n' || piece.size() == 127) out.push_back(std::move(piece)), piece.clear();
+        }
+        if (!piece.empty()) out.push_back(piece);
+        return out;
+    };
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "LINE " + std::to_string(i) + std::string(i, '.') + "\n";
+    const ReadCase cases[] = {
+        {"cr lf split by the buffer", std::string(4095, 'A') + "\r\nB", pieces_of(std::string(4095, 'A') + "\nB")},
+        {"a buffer of carriage returns", std::string(9000, '\r') + "A\r\nB\r\n", {"A\n", "B\n"}},
+        {"ctrl-z in a later buffer", lines + lines + "\x1a" + "AFTER\n", pieces_of(lines + lines)},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        testutil::write_file(c / "T.TXT", tc.bytes);
+        EXPECT_EQ(read_pieces("C:\\T.TXT"), tc.pieces);
+    }
+}
+
 TEST_F(DriveC, RewindStartsOverAndStillStopsAtCtrlZ) {
     testutil::write_file(c / "T.TXT", std::string("A\r\n\x1a") + "B\r\n");
     dos::FILE* f = dos::fopen("C:\\T.TXT", "rt");

@@ -170,6 +170,47 @@ void free(void* block) {
     if (block) (static_cast<dos16::Block*>(block) - 1)->used = 0;
 }
 
+// Spare memory: a DOS memory block of its own, its segment standing in for
+// the pointer. A byte at `at` is at segment + at / 16, offset at % 16, so
+// a copy of up to 64 KB never leaves its segment.
+Spare* spare_alloc(std::uint32_t size) {
+    if (size == 0 || size > 0xFFF00) return nullptr;
+    dos16::Regs r;
+    r.ax = 0x4A00;  // a .COM owns all memory: keep our 64 KB, free the rest
+    r.bx = 0x1000;
+    dos16::int21(r);
+    r = dos16::Regs{};
+    r.ax = 0x4800;
+    r.bx = static_cast<std::uint16_t>((size + 15) >> 4);
+    if (dos16::int21(r)) return nullptr;
+    return reinterpret_cast<Spare*>(static_cast<std::uintptr_t>(r.ax));
+}
+
+void spare_free(Spare* block) {
+    if (!block) return;
+    std::uint16_t ax = 0x4900;
+    auto segment = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(block));
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es" : "+a"(ax) : "b"(segment) : "cc", "memory");
+}
+
+void spare_put(Spare* block, std::uint32_t at, const void* src, std::size_t n) {
+    auto segment = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(block) + (at >> 4));
+    std::uint32_t dst = at & 15;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb (%%esi), %%es:(%%edi)\n\tpopw %%es"
+                 : "+S"(src), "+D"(dst), "+c"(n)
+                 : "r"(segment)
+                 : "memory");
+}
+
+void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n) {
+    auto segment = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(block) + (at >> 4));
+    std::uint32_t src = at & 15;
+    asm volatile("movw %w3, %%fs\n\trep movsb %%fs:(%%esi), %%es:(%%edi)"
+                 : "+S"(src), "+D"(dst), "+c"(n)
+                 : "r"(segment)
+                 : "memory");
+}
+
 }  // namespace dos
 
 extern "C" [[noreturn]] void dos16_start() {

@@ -4,6 +4,8 @@
 // memory and written whole when flushed.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <array>
 #include <list>
 
@@ -21,6 +23,7 @@ struct FILE {
     bool dirty = false;
     bool error = false;
     bool ended = false;  // read: the file's end or a text-mode Ctrl-Z reached
+    bool ctrl_z = false;  // read: the buffered bytes end where a Ctrl-Z was
     std::string data;    // write: the file as on disk
     std::unique_ptr<host::Reader> reader;
     std::array<char, 4096> buf{};
@@ -40,49 +43,60 @@ std::list<FILE*>& open_streams() {
     return streams;
 }
 
-// The next byte as the program sees it, or -1. Text mode on reading:
-// carriage returns dropped, the first Ctrl-Z ends the file.
-int next_byte_slow(FILE* f) {
+// Drops the carriage returns from n bytes; their new count.
+std::size_t drop_cr(char* b, std::size_t n) {
+    auto* cr = static_cast<char*>(std::memchr(b, '\r', n));
+    if (!cr) return n;
+    std::size_t w = static_cast<std::size_t>(cr - b), r = w + 1;
+    while (r < n) {
+        auto* next = static_cast<char*>(std::memchr(b + r, '\r', n - r));
+        std::size_t k = next ? static_cast<std::size_t>(next - (b + r)) : n - r;
+        std::memmove(b + w, b + r, k);
+        w += k;
+        r += k + 1;
+    }
+    return w;
+}
+
+// Reads the next bytes into the buffer; false at the end or on an error.
+// Text mode is done here, once per buffer, so the byte and line paths only
+// copy: carriage returns dropped, nothing from the first Ctrl-Z on.
+bool refill(FILE* f) {
     for (;;) {
-        if (f->ended || f->error) return -1;
-        if (f->pos >= f->len) {
-            long n = 0;
-            int r = host::access(f->letter, [&] {
-                n = f->reader->read(f->buf.data(), f->buf.size());
-                return n < 0 ? static_cast<int>(-n) : 0;
-            });
-            if (r) {
-                f->error = true;
-                return -1;
-            }
-            f->pos = 0;
-            f->len = static_cast<std::size_t>(n);
-            if (f->len == 0) {
-                f->ended = true;
-                return -1;
-            }
+        if (f->ended || f->error) return false;
+        if (f->ctrl_z) {
+            f->ended = true;
+            return false;
         }
-        char c = f->buf[f->pos++];
-        if (f->text) {
-            if (c == 0x1A) {
-                f->ended = true;
-                return -1;
-            }
-            if (c == '\r') continue;
+        long n = 0;
+        int r = host::access(f->letter, [&] {
+            n = f->reader->read(f->buf.data(), f->buf.size());
+            return n < 0 ? static_cast<int>(-n) : 0;
+        });
+        if (r) {
+            f->error = true;
+            return false;
         }
-        return static_cast<unsigned char>(c);
+        f->pos = 0;
+        f->len = static_cast<std::size_t>(n);
+        if (f->len == 0) {
+            f->ended = true;
+            return false;
+        }
+        if (!f->text) return true;
+        if (auto* z = static_cast<char*>(std::memchr(f->buf.data(), 0x1A, f->len))) {
+            f->len = static_cast<std::size_t>(z - f->buf.data());
+            f->ctrl_z = true;
+        }
+        f->len = drop_cr(f->buf.data(), f->len);
+        if (f->len) return true;
     }
 }
 
+// The next byte as the program sees it, or -1.
 inline int next_byte(FILE* f) {
-    if (f->pos < f->len && !f->ended) {
-        char c = f->buf[f->pos];
-        if (!f->text || (c != '\r' && c != 0x1A)) {
-            ++f->pos;
-            return static_cast<unsigned char>(c);
-        }
-    }
-    return next_byte_slow(f);
+    if (f->pos >= f->len && !refill(f)) return -1;
+    return static_cast<unsigned char>(f->buf[f->pos++]);
 }
 
 int flush_stream(FILE* f) {
@@ -126,12 +140,18 @@ FILE* fopen(const char* path, const char* mode) {
 
 char* fgets(char* buf, int n, FILE* stream) {
     if (!stream || stream->writing || n <= 0 || stream->error) return nullptr;
-    int i = 0;
-    while (i < n - 1) {
-        int c = next_byte(stream);
-        if (c < 0) break;
-        buf[i++] = static_cast<char>(c);
-        if (c == '\n') break;
+    const std::size_t room = static_cast<std::size_t>(n) - 1;
+    std::size_t i = 0;
+    while (i < room) {
+        if (stream->pos >= stream->len && !refill(stream)) break;
+        const char* p = stream->buf.data() + stream->pos;
+        std::size_t k = std::min(stream->len - stream->pos, room - i);
+        const void* nl = std::memchr(p, '\n', k);
+        std::size_t j = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1 : k;
+        std::memcpy(buf + i, p, j);
+        i += j;
+        stream->pos += j;
+        if (nl) break;
     }
     if (i == 0 || stream->error) return nullptr;
     buf[i] = 0;
@@ -164,7 +184,7 @@ int fprintf(FILE* stream, const char* format, ...) {
 void rewind(FILE* stream) {
     if (!stream || stream->writing) return;
     stream->pos = stream->len = 0;
-    stream->ended = false;
+    stream->ended = stream->ctrl_z = false;
     stream->error = host::access(stream->letter, [&] { return stream->reader->rewind(); }) != 0;
 }
 
@@ -275,6 +295,34 @@ void* malloc(std::size_t size) {
 }
 
 void free(void* block) { std::free(block); }
+
+// Spare memory is the host's heap too, under the same cap.
+struct Spare {
+    std::uint32_t size;
+    unsigned char* bytes;
+};
+
+Spare* spare_alloc(std::uint32_t size) {
+    void* bytes = size ? malloc(size) : nullptr;
+    if (!bytes) return nullptr;
+    return new Spare{size, static_cast<unsigned char*>(bytes)};
+}
+
+void spare_free(Spare* block) {
+    if (!block) return;
+    free(block->bytes);
+    delete block;
+}
+
+void spare_put(Spare* block, std::uint32_t at, const void* src, std::size_t n) {
+    if (!block || at > block->size || n > block->size - at) std::abort();  // a fault of the caller's
+    std::memcpy(block->bytes + at, src, n);
+}
+
+void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n) {
+    if (!block || at > block->size || n > block->size - at) std::abort();
+    std::memcpy(dst, block->bytes + at, n);
+}
 
 [[noreturn]] void exit(int status) {
     for (FILE* f : open_streams()) flush_stream(f);
