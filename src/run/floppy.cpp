@@ -3,7 +3,6 @@
 #include "platform/dos.h"
 #include "run/messages.h"
 #include "run/screens.h"
-#include "run/state.h"
 
 char format_command[128] = "FORMAT A: /B /V:QUILLBOOT ";
 
@@ -112,19 +111,19 @@ void remove_repeats(Node* head, unsigned long count) {
     dos::free(table);
 }
 
-std::int16_t out_of_memory(dos::FILE* in, Node* list) {
+std::int16_t out_of_memory(Run& run, dos::FILE* in, Node* list) {
     dos::fclose(in);
     free_list(list);
-    show(77);
-    closeall();
+    show(run, 77);
+    closeall(run);
     return 1;
 }
 
-std::int16_t cleaning_failed(dos::FILE* in, Node* list) {
+std::int16_t cleaning_failed(Run& run, dos::FILE* in, Node* list) {
     dos::fclose(in);
     free_list(list);
-    show(23);
-    closeall();
+    show(run, 23);
+    closeall(run);
     return 1;
 }
 
@@ -156,20 +155,20 @@ dos::FILE* create_clean_tmp() {
 
 enum class Cleaned { Done, Empty, Failed };
 
-Cleaned clean_file(const char* path) {
+Cleaned clean_file(Run& run, const char* path) {
     dos::FILE* in = dos::fopen(path, "rt");
-    if (!in) return cleaning_failed(nullptr, nullptr), Cleaned::Failed;
+    if (!in) return cleaning_failed(run, nullptr, nullptr), Cleaned::Failed;
     Node* head = nullptr;
     if (!read_line(in, head)) {
         dos::fclose(in);
         return Cleaned::Empty;
     }
-    if (!head) return out_of_memory(in, nullptr), Cleaned::Failed;
+    if (!head) return out_of_memory(run, in, nullptr), Cleaned::Failed;
     Node* tail = head;
     unsigned long count = 1;
     Node* line = nullptr;
     while (read_line(in, line)) {
-        if (!line) return out_of_memory(in, head), Cleaned::Failed;
+        if (!line) return out_of_memory(run, in, head), Cleaned::Failed;
         tail->next = line;
         tail = line;
         ++count;
@@ -179,20 +178,20 @@ Cleaned clean_file(const char* path) {
     remove_repeats(head, count);
 
     dos::FILE* out = create_clean_tmp();
-    if (!out) return cleaning_failed(nullptr, head), Cleaned::Failed;
+    if (!out) return cleaning_failed(run, nullptr, head), Cleaned::Failed;
     for (Node* n = head; n; n = n->next) dos::fputs(n->text, out);
     bool whole = !dos::ferror(out);
     if (dos::fclose(out) != 0) whole = false;
     free_list(head);
     dos::remove(path);
-    if (!whole || dos::rename(clean_tmp, path) != 0) return cleaning_failed(nullptr, nullptr), Cleaned::Failed;
+    if (!whole || dos::rename(clean_tmp, path) != 0) return cleaning_failed(run, nullptr, nullptr), Cleaned::Failed;
     clean_tmp = nullptr;
     return Cleaned::Done;
 }
 
 }  // namespace
 
-void warn_list(const char* dir) {
+void warn_list(const Run& run, const char* dir) {
     dos::DIR* listing = dos::opendir(dir);
     // A blank or absent disk has nothing to lose; one that holds data this
     // program cannot read still gets the question.
@@ -207,12 +206,12 @@ void warn_list(const char* dir) {
     }
     dos::closedir(listing);
     dos::printf("\n*********************** WARNING!!! ***********************\r\n");
-    for (int n = 0; n <= 3; ++n) show(n);
+    for (int n = 0; n <= 3; ++n) show(run, n);
     char answer[20];
     if (!dos::gets(answer, sizeof answer)) dos::exit(1);
     dos::strupr(answer);
     if (answer[0] != answer_letters[0]) dos::exit(1);
-    format_instruct();
+    format_instruct(run);
     dos::clrscr();
 }
 
@@ -228,10 +227,10 @@ std::int16_t format_sysdisk() {
     return static_cast<std::int16_t>(result);
 }
 
-std::int16_t remove_duplicate_lines() {
-    const char* files[] = {new_config, new_auto};
+std::int16_t remove_duplicate_lines(Run& run) {
+    const char* files[] = {run.new_config, run.new_auto};
     for (const char* path : files) {
-        switch (clean_file(path)) {
+        switch (clean_file(run, path)) {
         case Cleaned::Done: break;
         case Cleaned::Empty: return 0;  // the file after an empty one stays as written
         case Cleaned::Failed: return 1;
@@ -240,15 +239,15 @@ std::int16_t remove_duplicate_lines() {
     return 0;
 }
 
-void closeall() {
+void closeall(Run& run) {
     dos::flushall();
-    dos::fclose(oldconfig);
-    dos::fclose(oldautoexec);
-    dos::fclose(newconfig);
-    dos::fclose(newautoexec);
-    oldconfig = oldautoexec = newconfig = newautoexec = nullptr;
-    dos::remove(new_config);
-    dos::remove(new_auto);
+    dos::fclose(run.oldconfig);
+    dos::fclose(run.oldautoexec);
+    dos::fclose(run.newconfig);
+    dos::fclose(run.newautoexec);
+    run.oldconfig = run.oldautoexec = run.newconfig = run.newautoexec = nullptr;
+    dos::remove(run.new_config);
+    dos::remove(run.new_auto);
     if (clean_tmp) dos::remove(clean_tmp);
     clean_tmp = nullptr;
 }

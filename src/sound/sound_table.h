@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "detect/run.h"
+
 namespace sound {
 
 // Where a lookup searches and how a picked line is written:
@@ -126,6 +128,6 @@ consteval const Detector& row(std::string_view name) {
 }
 
 // Runs a detector's lookups in order, testing its gate once per call.
-void run(const Detector& d);
+void run(const Detector& d, Run& r);
 
 }  // namespace sound

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "detect/run.h"
 #include "testutil.h"
 
 namespace detect_test {
@@ -13,7 +14,7 @@ std::string crlf(const std::string& lf_text);
 
 class Machine {
 public:
-    Machine();  // resets the run state; C: is a fresh empty folder
+    Machine();  // a fresh run; C: is a fresh empty folder
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -36,6 +37,9 @@ public:
     std::string working_autoexec() const { return read("BOOTDISK.BAT"); }
     // Everything printed on the console since the machine was made.
     const std::string& console() const { return console_; }
+
+    // The run the detectors are handed; its streams are the ones opened here.
+    Run run;
 
 private:
     testutil::TempDir dir_;

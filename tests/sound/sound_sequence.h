@@ -8,7 +8,7 @@
 
 struct NamedDetector {
     std::string_view name;
-    void (*run)();
+    void (*run)(Run&);
 };
 
 inline constexpr std::array<NamedDetector, 24> sound_sequence{{
