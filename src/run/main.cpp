@@ -1,33 +1,15 @@
 // The run: title and question, the working files, the two passes over the
 // configuration files, the floppy, the finished screen.
-#include <array>
-
-#include "detect/detect.h"
 #include "lines/lines.h"
 #include "platform/critical.h"
 #include "platform/dos.h"
 #include "platform/options.h"
+#include "run/detectors.h"
 #include "run/floppy.h"
 #include "run/messages.h"
 #include "run/screens.h"
-#include "sound/sound.h"
 
 namespace {
-
-using Detector = void (*)(Run&);
-
-// This order fixes the order of the lines in the working files.
-constexpr std::array<Detector, 33> detectors = {
-    parse_plugnplay,     parse_doublespace,    parse_SET_DIAMOND,   parse_SET_SB,
-    parse_SET_TURTLE,    parse_set_CRYSTAL,    parse_cd_driver,     SCSI_EXTRAS,
-    parse_path,          parse_path2,          parse_SET_SB16,      parse_SET_SB16ASP,
-    parse_SET_SBAWE16,   parse_SET_ADLIB16,    parse_set_HPSound,   parse_set_GALLANT,
-    parse_SET_CARDINAL,  parse_SET_REELMAGIC,  parse_set_ENSONIQ,   parse_SET_LOGITECH,
-    parse_SET_MV_PAS,    parse_SET_MV_PREM3D,  parse_SET_MV_PROSON, parse_SET_MV_OEMJAZZ,
-    parse_SET_OSW32,     parse_SET_OSD16EZ,    parse_SET_ARIA,      parse_SET_GUS,
-    parse_SET_AUDIOTRIX, parse_SET_ADAPTECSOUND, parse_vesavideo,   parse_mouse_driver,
-    search_for_stacker,
-};
 
 bool is_yes(const char* answer) { return answer[0] == answer_letters[0]; }
 
@@ -143,7 +125,7 @@ int main(int argc, char** argv) {
     for (;;) {
         if (run_pass) {
             // 10-12. The pass.
-            for (Detector detect : detectors) detect(run);
+            for (const Detector& d : detectors) run_detector(d, run);
             if (run.scancount == 0) {
                 dos::fputs("FILES=40\n", run.newconfig);
                 dos::fputs("BUFFERS=40\n", run.newconfig);

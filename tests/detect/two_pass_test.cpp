@@ -5,6 +5,7 @@
 
 #include "detect/detect.h"
 #include "detect/machine.h"
+#include "run/detectors.h"
 
 namespace {
 
@@ -13,15 +14,8 @@ using detect_test::Machine;
 
 // The device detectors in the order of a pass (sound cards left out).
 void run_pass(Run& run) {
-    parse_plugnplay(run);
-    parse_doublespace(run);
-    parse_cd_driver(run);
-    SCSI_EXTRAS(run);
-    parse_path(run);
-    parse_path2(run);
-    parse_vesavideo(run);
-    parse_mouse_driver(run);
-    search_for_stacker(run);
+    for (const Detector& d : detectors)
+        if (d.detect) d.detect(run);
 }
 
 TEST(TwoPasses, Windows95MachineWithCdromMouseAndPath) {

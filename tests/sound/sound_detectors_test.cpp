@@ -7,7 +7,7 @@
 
 #include "detect/run.h"
 #include "platform/host/host.h"
-#include "sound/sound_sequence.h"
+#include "run/detectors.h"
 #include "testutil.h"
 
 namespace {
@@ -146,7 +146,8 @@ TEST_P(SoundDetectors, WorkingFiles) {
         run.oldautoexec = dos::fopen(scanned[p][1], "rt");
         ASSERT_NE(run.oldconfig, nullptr);
         ASSERT_NE(run.oldautoexec, nullptr);
-        for (const NamedDetector& d : sound_sequence) d.run(run);
+        for (const Detector& d : detectors)
+            if (!d.detect) sound::run_card(d.card, run);
         dos::fclose(run.oldconfig);
         dos::fclose(run.oldautoexec);
         run.oldconfig = run.oldautoexec = nullptr;
