@@ -17,6 +17,7 @@ void end_cut_line(char* buf, std::size_t wanted) {
 
 // The buffer count is forced to 4: two characters replaced after "/M:", a
 // line feed appended; without the switch, " /M:4\n" takes the line feed's place.
+// kept on purpose: a longer count keeps its third digit ("/M:123" -> "/M:4 3").
 void force_buffer_count(char* ext) {
     char work[LINE_SIZE];
     std::size_t wanted;
@@ -42,8 +43,9 @@ void force_buffer_count(char* ext) {
 }
 
 // True when the name that the whole extension line splits and joins into
-// can be opened. The line holds the "/M:" switch by now, whose slash counts
-// as a directory separator, so this name normally names no file.
+// can be opened. kept on purpose: the line holds the "/M:" switch by now,
+// whose slash counts as a directory separator, so this name normally names
+// no file.
 bool extension_line_names_a_file(const char* ext) {
     char drive[dos::MAXDRIVE], dir[dos::MAXDIR], name[dos::MAXFILE], extn[dos::MAXEXT];
     char path[LINE_SIZE];

@@ -41,8 +41,9 @@ void parse_doublespace(Run& run) {
 }
 
 void SCSI_EXTRAS(Run& run) {
-    // Every line gets both tries on the same buffer: a line holding both
-    // keywords is written once, then rewritten again and written a second time.
+    // kept on purpose: every line gets both tries on the same buffer: a line
+    // holding both keywords is written once, then rewritten again and written
+    // a second time.
     // The empty keyword hands every line to the action.
     all_match_scan(run.oldconfig, "", LineTest::None, no_extra, [&run](char* line) {
         if (dos::strstr(line, "ASPI") && basic_line_test(line)) write_config_mode(run, line);
@@ -59,6 +60,8 @@ void search_for_stacker(Run& run) {
 }
 
 void parse_vesavideo(Run& run) {
+    // kept on purpose: keyword order, not file order; a line holding two
+    // keywords is written twice.
     static const char* const keywords[] = {"S64DMODE", "S64MODE", "DMS MONITOR", "SETCRT", "AUTOSYNC"};
     char line[LINE_SIZE];
     for (const char* keyword : keywords)

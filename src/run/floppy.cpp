@@ -114,7 +114,7 @@ void remove_repeats(Node* head, unsigned long count) {
 std::int16_t out_of_memory(Run& run, dos::FILE* in, Node* list) {
     dos::fclose(in);
     free_list(list);
-    show(run, 77);
+    show(run, msg::MEMORY_ERROR);
     closeall(run);
     return 1;
 }
@@ -122,7 +122,7 @@ std::int16_t out_of_memory(Run& run, dos::FILE* in, Node* list) {
 std::int16_t cleaning_failed(Run& run, dos::FILE* in, Node* list) {
     dos::fclose(in);
     free_list(list);
-    show(run, 23);
+    show(run, msg::CANT_CLEAN_BOOT_FILES);
     closeall(run);
     return 1;
 }
@@ -206,11 +206,11 @@ void warn_list(const Run& run, const char* dir) {
     }
     dos::closedir(listing);
     dos::printf("\n*********************** WARNING!!! ***********************\r\n");
-    for (int n = 0; n <= 3; ++n) show(run, n);
+    show_range(run, msg::WARNING_FIRST, msg::WARNING_LAST);
     char answer[20];
     if (!dos::gets(answer, sizeof answer)) dos::exit(1);
     dos::strupr(answer);
-    if (answer[0] != answer_letters[0]) dos::exit(1);
+    if (answer[0] != answer_letters[ANSWER_YES]) dos::exit(1);
     format_instruct(run);
     dos::clrscr();
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool is_yes(const char* answer) { return answer[0] == answer_letters[0]; }
+bool is_yes(const char* answer) { return answer[0] == answer_letters[ANSWER_YES]; }
 
 // Only the -D argument is ever used; any other is ignored, bytes and all.
 bool has_control_byte(const char* arg) {
@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
 
     answer_program_options(argc, argv);  // --help, --version: before anything else
 
-    // 1. The program's own path, only ever shown: as a name from a disk.
+    // The program's own path, only ever shown: as a name from a disk.
     dos::strshow(run.progname, argc > 0 && argv[0] ? argv[0] : "", sizeof run.progname);
 
-    // 2. -D<drive><directory>: the floppy ends by changing to the game.
+    // -D<drive><directory>: the floppy ends by changing to the game.
     if (argc > 1 && has_control_byte(argv[1])) {
         // DOS never passes such bytes; here they would become lines of
         // their own in the floppy's AUTOEXEC.BAT, or cut it.
@@ -80,38 +80,36 @@ int main(int argc, char** argv) {
 
     dos::take_drives();
 
-    // 3.
     dos::harderr(handler);
 
-    // 4, 5. Title screen and the first question.
+    // Title screen and the first question.
     title_screen(run);
     if (!dos::gets(buffer, sizeof buffer)) dos::exit(1);
     dos::strupr(buffer);
     if (!is_yes(buffer)) dos::exit(1);
 
-    // 6, 7. The working files.
+    // The working files.
     dos::clrscr();
     run.newconfig = dos::fopen(run.new_config, "wt");
     if (!run.newconfig) {
-        show(run, 24);
+        show(run, msg::CANT_OPEN_NEW_CONFIG);
         closeall(run);
         usage(run);
         dos::exit(1);
     }
     run.newautoexec = dos::fopen(run.new_auto, "wt");
     if (!run.newautoexec) {
-        show(run, 25);
+        show(run, msg::CANT_OPEN_NEW_AUTO);
         closeall(run);
         usage(run);
         dos::exit(1);
     }
 
-    // 8.
-    show(run, 26);
+    show(run, msg::SCANNING);
     dos::fputs("@ECHO OFF\n", run.newautoexec);
     dos::fputs("PROMPT QUILLMERE BOOT DISK $P$G\n", run.newautoexec);
 
-    // 9. The first pass needs both of the boot drive's files.
+    // The first pass needs both of the boot drive's files.
     run.oldconfig = dos::fopen(run.orig_config, "rt");
     run.oldautoexec = dos::fopen(run.orig_auto, "rt");
     bool run_pass = run.oldconfig && run.oldautoexec;
@@ -124,7 +122,6 @@ int main(int argc, char** argv) {
 
     for (;;) {
         if (run_pass) {
-            // 10-12. The pass.
             for (const Detector& d : detectors) run_detector(d, run);
             if (run.scancount == 0) {
                 dos::fputs("FILES=40\n", run.newconfig);
@@ -138,7 +135,7 @@ int main(int argc, char** argv) {
                 dos::fputs("C:\n", run.newautoexec);
             }
         }
-        // 13. Pass end.
+        // Pass end: after the first pass, the second if its files are there.
         if (run.scancount == 0) {
             run.scancount = 1;
             forget_scan_files();
@@ -156,13 +153,14 @@ int main(int argc, char** argv) {
                 continue;
             }
         } else {
-            if (run.mousefound == 0) show(run, 55);
-            if (run.foundmsc == 0) show(run, 54);
+            // kept on purpose: the notices come only after a second pass, and
+            // foundmsc tells only what that pass found.
+            if (run.mousefound == 0) show(run, msg::NO_MOUSE_DRIVER);
+            if (run.foundmsc == 0) show(run, msg::NO_CDROM_EXTENSIONS);
         }
         break;
     }
 
-    // 14.
     forget_scan_files();
     dos::fclose(run.oldconfig);
     dos::fclose(run.oldautoexec);
@@ -172,33 +170,33 @@ int main(int argc, char** argv) {
     dos::flushall();
     if (!written) {
         // A full or failing drive C: must not give a floppy with cut files.
-        show(run, 22);
+        show(run, msg::CANT_WRITE_BOOT_FILES);
         closeall(run);
         dos::exit(1);
     }
     if (run.foundorgfiles == 0 && !second_pass) {
-        for (int n = 78; n <= 81; ++n) show(run, n);
+        show_range(run, msg::NO_CONFIG_FILES_FIRST, msg::NO_CONFIG_FILES_LAST);
         dos::exit(1);
     }
 
-    // 15. The floppy.
+    // The floppy.
     warn_list(run, "A:");
-    show(run, 27);
+    show(run, msg::FORMATTING);
     if (format_sysdisk() != 0) {
-        show(run, 28);
+        show(run, msg::CANT_RUN_FORMAT);
         dos::printf("\n");
-        show(run, 29);
-        show(run, 30);
+        show(run, msg::FORMAT_MISSING);
+        show(run, msg::SEE_DOCUMENTATION);
         dos::remove(run.new_config);
         dos::remove(run.new_auto);
         dos::exit(1);
     }
-    show(run, 31);
+    show(run, msg::CLEANING_UP);
     if (remove_duplicate_lines(run) != 0) {
         closeall(run);
         dos::exit(1);
     }
-    show(run, 32);
+    show(run, msg::COPYING);
     dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\CONFIG.SYS > NUL", run.new_config);
     dos::system(buffer);
     dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\AUTOEXEC.BAT > NUL", run.new_auto);
@@ -219,7 +217,6 @@ int main(int argc, char** argv) {
         dos::exit(1);
     }
 
-    // 16, 17.
     finished_screen(run, second_pass);
     closeall(run);
     dos::system("mode 80");

@@ -2,8 +2,6 @@
 
 #include "platform/dos.h"
 
-const char answer_letters[5] = {'Y', 'N', 'Q', 'T', 'C'};
-
 const char* const rsc_str[RSC_COUNT] = {
     /* 0 */ "If you choose to continue, the files listed above\r\n",
     /* 1 */ "will be erased off of the floppy disk that you \r\n",
@@ -91,4 +89,8 @@ const char* const rsc_str[RSC_COUNT] = {
 
 void show(const Run& run, int n) {
     if (n >= 0 && n < RSC_COUNT && rsc_str[n]) dos::printf(rsc_str[n], run.progname);
+}
+
+void show_range(const Run& run, int first, int last) {
+    for (int n = first; n <= last; ++n) show(run, n);
 }
