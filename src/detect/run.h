@@ -11,6 +11,10 @@
 #include "platform/dos.h"
 
 struct Run {
+    Run() = default;
+    Run(const Run&) = delete;  // handed on by reference, never copied
+    Run& operator=(const Run&) = delete;
+
     dos::FILE* oldconfig = nullptr;  // the scanned pair of the pass
     dos::FILE* oldautoexec = nullptr;
     dos::FILE* newconfig = nullptr;  // the working files
