@@ -29,6 +29,7 @@ inline void run_detector(const Detector& d, Run& run) {
         sound::run_card(d.card, run);
 }
 
+// The rows' short words (BAT, COUNTS, AT_ENTRY...) reach no further than the table.
 namespace detector_rows {
 using sound::AFTER_FIRST, sound::AT_ENTRY, sound::NO_GATE;
 using sound::BAT, sound::CFG, sound::RAW, sound::COUNTS, sound::PLAIN;
