@@ -23,7 +23,7 @@ sed "s/@PROJECT_VERSION@/$version/" "$root/src/platform/version.h.in" > "$out/qu
 
 # The line engine, the core pieces it needs, and the host platform layer
 # with its FAT volume (and disk image) code, compiled once for every fuzzer.
-sources="$root/src/lines/*.cpp $root/src/run/state.cpp $root/src/run/messages.cpp
+sources="$root/src/lines/*.cpp $root/src/run/messages.cpp
          $root/src/platform/common/*.cpp $root/src/platform/critical.cpp
          $root/src/platform/host/*.cpp $root/src/platform/fat/*.cpp $boot/boot.cpp"
 [ -d "$root/src/platform/disk" ] && sources="$sources $root/src/platform/disk/*.cpp"

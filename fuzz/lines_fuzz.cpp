@@ -12,7 +12,6 @@
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
-#include "run/state.h"
 
 namespace {
 
@@ -67,7 +66,9 @@ void check_lookup(const char* rules_only, const char* looked_up) {
 }
 
 // A 128-byte heap block so that any write or read past it is caught.
-void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode) {
+// autoexec: the AUTOEXEC file of the pass, whose PATH a batch program is looked up on.
+void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode,
+               const char* autoexec = "C:\\autoexec.bat") {
     char* line = static_cast<char*>(std::malloc(LINE_SIZE));
     std::size_t n = 0;
     while (n < size && n < LINE_SIZE - 1 && data[n]) {
@@ -77,8 +78,8 @@ void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode) {
     line[n] = 0;
     char* rules_only = static_cast<char*>(std::malloc(LINE_SIZE));
     std::memcpy(rules_only, line, LINE_SIZE);
-    rewrite_line(rules_only, mode);
-    strip_real_filename(line, mode);
+    rewrite_line(rules_only, mode, "C:");
+    strip_real_filename(line, mode, "C:", autoexec);
     check(std::memchr(line, 0, LINE_SIZE) != nullptr, "rewritten line not terminated");
     if (mode == STRIP_CONFIG)
         check(std::strcmp(line, rules_only) == 0, "a config line was looked up");
@@ -92,15 +93,14 @@ void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode) {
 // the rest is the AUTOEXEC file that pass reads.
 void lookup_one(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
-    scancount = data[0] & 1;
-    host::DosPath name{scancount ? "AUTOEXEC.DOS" : "AUTOEXEC.BAT"};
+    bool second_pass = data[0] & 1;
+    host::DosPath name{second_pass ? "AUTOEXEC.DOS" : "AUTOEXEC.BAT"};
     std::size_t n = 1;
     while (n < size && data[n] != '\n') ++n;
     std::string file = n < size ? std::string(reinterpret_cast<const char*>(data) + n + 1, size - n - 1) : "";
     put(name, file);
-    strip_one(data + 1, n - 1, STRIP_BATCH);
-    put(name, scancount ? std::string("SET PATH=%PATH%;C:\\GAMES\r\n") : kAutoexec);
-    scancount = 0;
+    strip_one(data + 1, n - 1, STRIP_BATCH, second_pass ? "C:\\AUTOEXEC.dos" : "C:\\autoexec.bat");
+    put(name, second_pass ? std::string("SET PATH=%PATH%;C:\\GAMES\r\n") : kAutoexec);
 }
 
 void scan_file(const std::uint8_t* data, std::size_t size) {
@@ -128,9 +128,9 @@ void scan_file(const std::uint8_t* data, std::size_t size) {
     auto rewrite = [](const char* picked) {
         char copy[LINE_SIZE];
         dos::strlcpy(copy, picked, sizeof copy);
-        strip_real_filename(copy, STRIP_CONFIG);
+        strip_real_filename(copy, STRIP_CONFIG, "C:", "C:\\autoexec.bat");
         dos::strlcpy(copy, picked, sizeof copy);
-        strip_real_filename(copy, STRIP_BATCH);
+        strip_real_filename(copy, STRIP_BATCH, "C:", "C:\\autoexec.bat");
     };
     const LineTest tests[] = {LineTest::None, LineTest::Basic, LineTest::Full};
     for (LineTest t : tests) {

@@ -2,7 +2,6 @@
 // of the directory that holds the driver serving the extensions' device.
 #include "detect/detect.h"
 #include "lines/lines.h"
-#include "run/state.h"
 
 namespace {
 
@@ -18,6 +17,7 @@ void end_cut_line(char* buf, std::size_t wanted) {
 
 // The buffer count is forced to 4: two characters replaced after "/M:", a
 // line feed appended; without the switch, " /M:4\n" takes the line feed's place.
+// kept on purpose: a longer count keeps its third digit ("/M:123" -> "/M:4 3").
 void force_buffer_count(char* ext) {
     char work[LINE_SIZE];
     std::size_t wanted;
@@ -43,8 +43,9 @@ void force_buffer_count(char* ext) {
 }
 
 // True when the name that the whole extension line splits and joins into
-// can be opened. The line holds the "/M:" switch by now, whose slash counts
-// as a directory separator, so this name normally names no file.
+// can be opened. kept on purpose: the line holds the "/M:" switch by now,
+// whose slash counts as a directory separator, so this name normally names
+// no file.
 bool extension_line_names_a_file(const char* ext) {
     char drive[dos::MAXDRIVE], dir[dos::MAXDIR], name[dos::MAXFILE], extn[dos::MAXEXT];
     char path[LINE_SIZE];
@@ -87,8 +88,8 @@ void device_name(const char* ext, char* dev) {
 
 // The directory (no drive) of the driver on the picked CONFIG line, rewritten
 // in place; empty when the rewriting lost the device name or there is none.
-void driver_directory(char* line, const char* dev, char* dirout) {
-    strip_real_filename(line, STRIP_CONFIG);
+void driver_directory(char* line, const char* dev, char* dirout, const Run& run) {
+    strip_real_filename(line, STRIP_CONFIG, run);
     dos::strupr(line);
     char* name = dos::strstr(line, dev);
     if (!name) return;
@@ -107,31 +108,31 @@ void driver_directory(char* line, const char* dev, char* dirout) {
 
 }  // namespace
 
-void parse_cd_driver() {
+void parse_cd_driver(Run& run) {
     char keyword[KEYWORD_SIZE];
     char ext[LINE_SIZE];
     ext[0] = 0;
 
     dos::strlcpy(keyword, "MSCDEX", sizeof keyword);
-    dos::rewind(oldconfig);
-    dos::rewind(oldautoexec);
-    foundmsc = 0;
+    dos::rewind(run.oldconfig);
+    dos::rewind(run.oldautoexec);
+    run.foundmsc = 0;
     auto take = [&](char* line) {
-        foundmsc = 1;
-        strip_real_filename(line, STRIP_BATCH);
+        run.foundmsc = 1;
+        strip_real_filename(line, STRIP_BATCH, run);
         dos::strlcpy(ext, line, sizeof ext);
     };
-    first_match_scan(oldautoexec, keyword, LineTest::Basic, foundmsc, no_extra, take);
-    if (!foundmsc) {
+    first_match_scan(run.oldautoexec, keyword, LineTest::Basic, run.foundmsc, no_extra, take);
+    if (!run.foundmsc) {
         dos::strlcpy(keyword, "CORELCDX", sizeof keyword);
-        dos::rewind(oldautoexec);
-        first_match_scan(oldautoexec, keyword, LineTest::Basic, foundmsc, no_extra, take);
-        if (!foundmsc) return;
+        dos::rewind(run.oldautoexec);
+        first_match_scan(run.oldautoexec, keyword, LineTest::Basic, run.foundmsc, no_extra, take);
+        if (!run.foundmsc) return;
     }
 
     force_buffer_count(ext);
-    if (scancount > 0) use_windows_copy(ext);
-    write_line(newautoexec, ext);
+    if (run.scancount > 0) use_windows_copy(ext);
+    write_line(run.newautoexec, ext);
 
     char dev[DEVICE_SIZE];
     dos::strupr(ext);
@@ -140,26 +141,26 @@ void parse_cd_driver() {
 
     char dir[LINE_SIZE];
     dir[0] = 0;
-    dos::rewind(oldconfig);
-    first_match_scan(oldconfig, dev, LineTest::Basic, no_extra, [&](char* line) {
+    dos::rewind(run.oldconfig);
+    first_match_scan(run.oldconfig, dev, LineTest::Basic, no_extra, [&](char* line) {
         char as_read[LINE_SIZE];
         dos::strlcpy(as_read, line, sizeof as_read);
-        driver_directory(line, dev, dir);
+        driver_directory(line, dev, dir, run);
         // A driver named without a path gets the root only from the
         // rewriting: its own line is the one to write, not every line that
         // holds a backslash (the copy below would never pick it).
         if (dir[0] && !dos::strstr(as_read, dir)) {
-            write_line(newconfig, line);
+            write_line(run.newconfig, line);
             dir[0] = 0;
         }
     });
 
-    dos::rewind(oldconfig);
+    dos::rewind(run.oldconfig);
     if (!dir[0]) return;
     all_match_scan(
-        oldconfig, dir, LineTest::Basic, [](const char* line) { return !dos::strstr(line, "POWER"); },
-        [](char* line) {
-            strip_real_filename(line, STRIP_CONFIG);
-            write_line(newconfig, line);
+        run.oldconfig, dir, LineTest::Basic, [](const char* line) { return !dos::strstr(line, "POWER"); },
+        [&run](char* line) {
+            strip_real_filename(line, STRIP_CONFIG, run);
+            write_line(run.newconfig, line);
         });
 }

@@ -1,13 +1,15 @@
-// Device detectors: each rereads the scanned files and appends what it picks
-// to the working files. No arguments, no result.
+// Device detectors: each rereads the run's scanned files and appends what it
+// picks to its working files. No result.
 #pragma once
 
-void parse_cd_driver();
-void parse_mouse_driver();
-void parse_path();
-void parse_path2();
-void parse_plugnplay();
-void parse_doublespace();
-void SCSI_EXTRAS();
-void search_for_stacker();
-void parse_vesavideo();
+#include "detect/run.h"
+
+void parse_cd_driver(Run& run);
+void parse_mouse_driver(Run& run);
+void parse_path(Run& run);
+void parse_path2(Run& run);
+void parse_plugnplay(Run& run);
+void parse_doublespace(Run& run);
+void SCSI_EXTRAS(Run& run);
+void search_for_stacker(Run& run);
+void parse_vesavideo(Run& run);

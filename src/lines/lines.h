@@ -57,7 +57,9 @@ private:
 };
 
 // First-match scan. The stop flag is looked at only after a read, so a
-// non-zero flag at the start picks nothing; it is set to 1 after the action.
+// non-zero flag at the start picks nothing; after the action it is set to 1
+// unless the action made it non-zero itself (a found-count that is also the
+// stop flag keeps the action's count).
 // Checks run on the upper-cased line in the order: keyword, test, extra.
 // The action gets the line in a buffer of its own (LINE_SIZE bytes).
 template <class Extra, class Action>
@@ -70,7 +72,7 @@ void first_match_scan(dos::FILE* stream, const char* keyword, LineTest test, std
         if (!dos::strstr(piece, keyword) || !passes_line_test(test, piece) || !extra(piece)) continue;
         if (piece != line) dos::strlcpy(line, piece, LINE_SIZE);
         action(line);
-        stop = 1;
+        if (!stop) stop = 1;
     }
 }
 
@@ -102,23 +104,24 @@ constexpr std::int16_t STRIP_BATCH = 0;
 constexpr std::int16_t STRIP_CONFIG = 1;
 
 // Rewrites an upper-case line (LINE_SIZE buffer) in place: loader removed,
-// boot drive put in front of a path without one, "DEVICE=" in front in
-// config mode, menu and memory-manager lines blanked.
+// boot drive ("C:") put in front of a path without one, "DEVICE=" in front
+// in config mode, menu and memory-manager lines blanked.
 // In batch mode a program named on the boot drive without a directory is
 // then looked up as the machine's command interpreter found it (see
-// find_on_path).
-void strip_real_filename(char* line, std::int16_t mode);
+// find_on_path, with autoexec).
+void strip_real_filename(char* line, std::int16_t mode, const char* bootdrive, const char* autoexec);
 
 // The same rewriting without the look-up: text only, reads no file.
-void rewrite_line(char* line, std::int16_t mode);
+void rewrite_line(char* line, std::int16_t mode, const char* bootdrive);
 
-// A batch line whose program is "C:NAME" or "C:\NAME" (no directory): when
-// the program is not in the root of C: but in a directory of the PATH that
-// the AUTOEXEC file being scanned sets (its first PATH line as the PATH
-// detectors pick it), that directory goes in front of the name. Tried: the
+// A batch line whose program is "C:NAME" or "C:\NAME" (no directory, C: the
+// boot drive): when the program is not in the root of C: but in a directory
+// of the PATH that the AUTOEXEC file being scanned (autoexec, its name) sets
+// (its first PATH line as the PATH detectors pick it), that directory goes
+// in front of the name. Tried: the
 // name as written when it has an extension, else .COM, .EXE, .BAT; the root
 // first, then each PATH directory in order. Any other line stays.
-void find_on_path(char* line);
+void find_on_path(char* line, const char* bootdrive, const char* autoexec);
 
 // Appends a picked line to a working file. A line without its line feed
 // (the last line of a file, or the first piece of a long line) gets one, so

@@ -5,8 +5,6 @@
 // program that lived on the PATH needs its directory in front.
 #include "lines/lines.h"
 
-#include "run/state.h"
-
 namespace {
 
 constexpr int NAME_SIZE = 13;  // an 8.3 name, its dot and the zero
@@ -66,9 +64,9 @@ bool found_in(const char* dir, const char* program, bool has_ext) {
 // detectors pick theirs: the first active line holding PATH and no "%",
 // else the first holding a "%". Read through a stream of its own, so the
 // scan under way keeps its place. Empty when there is none.
-void machine_path_line(char* out) {
+void machine_path_line(const char* autoexec, char* out) {
     out[0] = 0;
-    dos::FILE* f = dos::fopen(scancount > 0 ? japanese_auto2 : orig_auto, "rt");
+    dos::FILE* f = dos::fopen(autoexec, "rt");
     if (!f) return;
     char line[LINE_SIZE];
     bool have_percent_line = false;
@@ -120,7 +118,7 @@ bool holds(const char* text, std::size_t n, const char* what) {
 // backslash; false for an entry the look-up passes over: empty, holding a
 // variable ("%") or a wildcard, on another drive, climbing with "..", the
 // root (already looked at), or too long for a DOS path.
-bool entry_dir(const char* entry, std::size_t n, char* dir) {
+bool entry_dir(const char* entry, std::size_t n, const char* bootdrive, char* dir) {
     while (n && is_blank(*entry)) {
         ++entry;
         --n;
@@ -152,7 +150,7 @@ bool entry_dir(const char* entry, std::size_t n, char* dir) {
 
 }  // namespace
 
-void find_on_path(char* line) {
+void find_on_path(char* line, const char* bootdrive, const char* autoexec) {
     std::size_t drive = dos::strlen(bootdrive);
     if (dos::strncmp(line, bootdrive, drive) != 0) return;
     char* name = line + drive;
@@ -170,7 +168,7 @@ void find_on_path(char* line) {
     if (found_in(bootdrive, program, has_ext)) return;
 
     char path_line[LINE_SIZE];
-    machine_path_line(path_line);
+    machine_path_line(autoexec, path_line);
     const char* value = path_value(path_line);
     if (!value) return;
     const char* value_end = value;
@@ -184,7 +182,8 @@ void find_on_path(char* line) {
         const char* stop = entry;
         while (stop < value_end && *stop != ';') ++stop;
         char dir[dos::MAXPATH];
-        if (entry_dir(entry, static_cast<std::size_t>(stop - entry), dir) && found_in(dir, program, has_ext)) {
+        std::size_t n = static_cast<std::size_t>(stop - entry);
+        if (entry_dir(entry, n, bootdrive, dir) && found_in(dir, program, has_ext)) {
             char result[LINE_SIZE];
             dos::strlcpy(result, dir, sizeof result);
             dos::strlcat(result, "\\", sizeof result);

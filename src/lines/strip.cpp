@@ -3,8 +3,6 @@
 // "DEVICE=" in front, and menu and memory-manager lines are blanked.
 #include "lines/lines.h"
 
-#include "run/state.h"
-
 namespace {
 
 // What goes in front of the kept text.
@@ -134,7 +132,7 @@ char* plain_start(char* work, Front& front) {
 
 // The rewriting and the blanking; true when the line was rebuilt from a kept
 // text (the lines that end early or stay unchanged are not).
-bool rewrite(char* line, std::int16_t mode) {
+bool rewrite(char* line, std::int16_t mode, const char* bootdrive) {
     char work[LINE_SIZE];
     dos::strlcpy(work, line, sizeof work);
     dos::strupr(work);
@@ -209,8 +207,8 @@ bool rewrite(char* line, std::int16_t mode) {
 
 }  // namespace
 
-void rewrite_line(char* line, std::int16_t mode) { rewrite(line, mode); }
+void rewrite_line(char* line, std::int16_t mode, const char* bootdrive) { rewrite(line, mode, bootdrive); }
 
-void strip_real_filename(char* line, std::int16_t mode) {
-    if (rewrite(line, mode) && mode == STRIP_BATCH) find_on_path(line);
+void strip_real_filename(char* line, std::int16_t mode, const char* bootdrive, const char* autoexec) {
+    if (rewrite(line, mode, bootdrive) && mode == STRIP_BATCH) find_on_path(line, bootdrive, autoexec);
 }

@@ -4,9 +4,15 @@
 
 #include <cstdint>
 
-// Indexed by the DOS critical-error code; 16 is a failure that is not a
-// disk input/output error, 17 the answer line.
-extern const char* const err_msg[18];
+// Indexed by the DOS critical-error code, then two texts of its own.
+enum ErrText : int {
+    ERR_SECTOR_NOT_FOUND = 8,
+    ERR_GENERAL_FAILURE = 12,
+    ERR_NOT_DISK_IO = 16,  // a failure that is not a disk input/output error
+    ERR_ANSWER_LINE = 17,  // "[T]ry again  [Q]uit"
+    ERR_COUNT = 18,
+};
+extern const char* const err_msg[ERR_COUNT];
 extern char handler_msg[134];
 
 // Installed with dos::harderr.

@@ -4,7 +4,6 @@
 #include "run/dedupe.h"
 #include "run/messages.h"
 #include "run/screens.h"
-#include "run/state.h"
 
 char format_command[128] = "FORMAT A: /B /V:QUILLBOOT ";
 
@@ -19,15 +18,15 @@ const char* const clean_names[] = {
 };
 const char* clean_tmp = nullptr;  // ours while set: closeall deletes it
 
-std::int16_t cleaning_ended(int message) {
-    show(message);
-    closeall();
+std::int16_t cleaning_ended(Run& run, msg::Text message) {
+    show(run, message);
+    closeall(run);
     return 1;
 }
 
 }  // namespace
 
-void warn_list(const char* dir) {
+void warn_list(const Run& run, const char* dir) {
     dos::DIR* listing = dos::opendir(dir);
     // A blank or absent disk has nothing to lose; one that holds data this
     // program cannot read still gets the question.
@@ -42,12 +41,12 @@ void warn_list(const char* dir) {
     }
     dos::closedir(listing);
     dos::printf("\n*********************** WARNING!!! ***********************\r\n");
-    for (int n = 0; n <= 3; ++n) show(n);
+    show_range(run, msg::WARNING_FIRST, msg::WARNING_LAST);
     char answer[20];
     if (!dos::gets(answer, sizeof answer)) dos::exit(1);
     dos::strupr(answer);
-    if (answer[0] != answer_letters[0]) dos::exit(1);
-    format_instruct();
+    if (answer[0] != answer_letters[ANSWER_YES]) dos::exit(1);
+    format_instruct(run);
     dos::clrscr();
 }
 
@@ -63,28 +62,28 @@ std::int16_t format_sysdisk() {
     return static_cast<std::int16_t>(result);
 }
 
-std::int16_t remove_duplicate_lines() {
-    const char* files[] = {new_config, new_auto};
+std::int16_t remove_duplicate_lines(Run& run) {
+    const char* files[] = {run.new_config, run.new_auto};
     for (const char* path : files) {
         switch (remove_repeated_lines(path, clean_names, sizeof clean_names / sizeof clean_names[0], clean_tmp)) {
         case Dedupe::Done: break;
         case Dedupe::Empty: return 0;  // the file after an empty one stays as written
-        case Dedupe::NoMemory: return cleaning_ended(77);
-        case Dedupe::Failed: return cleaning_ended(23);
+        case Dedupe::NoMemory: return cleaning_ended(run, msg::MEMORY_ERROR);
+        case Dedupe::Failed: return cleaning_ended(run, msg::CANT_CLEAN_BOOT_FILES);
         }
     }
     return 0;
 }
 
-void closeall() {
+void closeall(Run& run) {
     dos::flushall();
-    dos::fclose(oldconfig);
-    dos::fclose(oldautoexec);
-    dos::fclose(newconfig);
-    dos::fclose(newautoexec);
-    oldconfig = oldautoexec = newconfig = newautoexec = nullptr;
-    dos::remove(new_config);
-    dos::remove(new_auto);
+    dos::fclose(run.oldconfig);
+    dos::fclose(run.oldautoexec);
+    dos::fclose(run.newconfig);
+    dos::fclose(run.newautoexec);
+    run.oldconfig = run.oldautoexec = run.newconfig = run.newautoexec = nullptr;
+    dos::remove(run.new_config);
+    dos::remove(run.new_auto);
     if (clean_tmp) dos::remove(clean_tmp);
     clean_tmp = nullptr;
 }

@@ -1,36 +1,17 @@
 // The run: title and question, the working files, the two passes over the
 // configuration files, the floppy, the finished screen.
-#include <array>
-
-#include "detect/detect.h"
 #include "lines/lines.h"
 #include "platform/critical.h"
 #include "platform/dos.h"
 #include "platform/options.h"
+#include "run/detectors.h"
 #include "run/floppy.h"
 #include "run/messages.h"
 #include "run/screens.h"
-#include "run/state.h"
-#include "sound/sound.h"
 
 namespace {
 
-using Detector = void (*)();
-
-// This order fixes the order of the lines in the working files.
-constexpr std::array<Detector, 33> detectors = {
-    parse_plugnplay,     parse_doublespace,    parse_SET_DIAMOND,   parse_SET_SB,
-    parse_SET_TURTLE,    parse_set_CRYSTAL,    parse_cd_driver,     SCSI_EXTRAS,
-    parse_path,          parse_path2,          parse_SET_SB16,      parse_SET_SB16ASP,
-    parse_SET_SBAWE16,   parse_SET_ADLIB16,    parse_set_HPSound,   parse_set_GALLANT,
-    parse_SET_CARDINAL,  parse_SET_REELMAGIC,  parse_set_ENSONIQ,   parse_SET_LOGITECH,
-    parse_SET_MV_PAS,    parse_SET_MV_PREM3D,  parse_SET_MV_PROSON, parse_SET_MV_OEMJAZZ,
-    parse_SET_OSW32,     parse_SET_OSD16EZ,    parse_SET_ARIA,      parse_SET_GUS,
-    parse_SET_AUDIOTRIX, parse_SET_ADAPTECSOUND, parse_vesavideo,   parse_mouse_driver,
-    search_for_stacker,
-};
-
-bool is_yes(const char* answer) { return answer[0] == answer_letters[0]; }
+bool is_yes(const char* answer) { return answer[0] == answer_letters[ANSWER_YES]; }
 
 // Only the -D argument is ever used; any other is ignored, bytes and all.
 bool has_control_byte(const char* arg) {
@@ -67,16 +48,17 @@ bool close_working(dos::FILE*& stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    static Run run;  // static: kept off the 16-bit program's small stack
     char buffer[128];
     bool d_flag = false;
     bool second_pass = false;
 
     answer_program_options(argc, argv);  // --help, --version: before anything else
 
-    // 1. The program's own path, only ever shown: as a name from a disk.
-    dos::strshow(progname, argc > 0 && argv[0] ? argv[0] : "", sizeof progname);
+    // The program's own path, only ever shown: as a name from a disk.
+    dos::strshow(run.progname, argc > 0 && argv[0] ? argv[0] : "", sizeof run.progname);
 
-    // 2. -D<drive><directory>: the floppy ends by changing to the game.
+    // -D<drive><directory>: the floppy ends by changing to the game.
     if (argc > 1 && has_control_byte(argv[1])) {
         // DOS never passes such bytes; here they would become lines of
         // their own in the floppy's AUTOEXEC.BAT, or cut it.
@@ -90,83 +72,80 @@ int main(int argc, char** argv) {
             std::size_t len = dos::strlen(buffer);
             char drive_part[3] = {0, 0, 0};
             for (std::size_t i = 2; i < 4 && i < len; ++i) drive_part[i - 2] = buffer[i];
-            dos::snprintf(dirstring, sizeof dirstring, "%s\n", drive_part);
-            dos::snprintf(runstring, sizeof runstring, "CD %s\n", len > 4 ? buffer + 4 : "");
+            dos::snprintf(run.dirstring, sizeof run.dirstring, "%s\n", drive_part);
+            dos::snprintf(run.runstring, sizeof run.runstring, "CD %s\n", len > 4 ? buffer + 4 : "");
             d_flag = true;
         }
     }
 
     dos::take_drives();
 
-    // 3.
     dos::harderr(handler);
 
-    // 4, 5. Title screen and the first question.
-    title_screen();
+    // Title screen and the first question.
+    title_screen(run);
     if (!dos::gets(buffer, sizeof buffer)) dos::exit(1);
     dos::strupr(buffer);
     if (!is_yes(buffer)) dos::exit(1);
 
-    // 6, 7. The working files.
+    // The working files.
     dos::clrscr();
-    newconfig = dos::fopen(new_config, "wt");
-    if (!newconfig) {
-        show(24);
-        closeall();
-        usage();
+    run.newconfig = dos::fopen(run.new_config, "wt");
+    if (!run.newconfig) {
+        show(run, msg::CANT_OPEN_NEW_CONFIG);
+        closeall(run);
+        usage(run);
         dos::exit(1);
     }
-    newautoexec = dos::fopen(new_auto, "wt");
-    if (!newautoexec) {
-        show(25);
-        closeall();
-        usage();
+    run.newautoexec = dos::fopen(run.new_auto, "wt");
+    if (!run.newautoexec) {
+        show(run, msg::CANT_OPEN_NEW_AUTO);
+        closeall(run);
+        usage(run);
         dos::exit(1);
     }
 
-    // 8.
-    show(26);
-    dos::fputs("@ECHO OFF\n", newautoexec);
-    dos::fputs("PROMPT QUILLMERE BOOT DISK $P$G\n", newautoexec);
+    show(run, msg::SCANNING);
+    dos::fputs("@ECHO OFF\n", run.newautoexec);
+    dos::fputs("PROMPT QUILLMERE BOOT DISK $P$G\n", run.newautoexec);
 
-    // 9. The first pass needs both of the boot drive's files.
-    oldconfig = dos::fopen(orig_config, "rt");
-    oldautoexec = dos::fopen(orig_auto, "rt");
-    bool run_pass = oldconfig && oldautoexec;
-    if (run_pass) foundorgfiles = 1;
+    // The first pass needs both of the boot drive's files.
+    run.oldconfig = dos::fopen(run.orig_config, "rt");
+    run.oldautoexec = dos::fopen(run.orig_auto, "rt");
+    bool run_pass = run.oldconfig && run.oldautoexec;
+    if (run_pass) run.foundorgfiles = 1;
     // Every detector scans both files again: held in memory when they fit.
     if (run_pass) {
-        hold_scan_file(oldconfig);
-        hold_scan_file(oldautoexec);
+        hold_scan_file(run.oldconfig);
+        hold_scan_file(run.oldautoexec);
     }
 
     for (;;) {
         if (run_pass) {
-            // 10-12. The pass.
-            for (Detector detect : detectors) detect();
-            if (scancount == 0) {
-                dos::fputs("FILES=40\n", newconfig);
-                dos::fputs("BUFFERS=40\n", newconfig);
-                dos::fputs("LASTDRIVE=Z\n", newconfig);
+            for (const Detector& d : detectors) run_detector(d, run);
+            if (run.scancount == 0) {
+                dos::fputs("FILES=40\n", run.newconfig);
+                dos::fputs("BUFFERS=40\n", run.newconfig);
+                dos::fputs("LASTDRIVE=Z\n", run.newconfig);
             }
             if (d_flag) {
-                dos::fputs(dirstring, newautoexec);
-                dos::fputs(runstring, newautoexec);
+                dos::fputs(run.dirstring, run.newautoexec);
+                dos::fputs(run.runstring, run.newautoexec);
             } else {
-                dos::fputs("C:\n", newautoexec);
+                dos::fputs("C:\n", run.newautoexec);
             }
         }
-        // 13. Pass end.
-        if (scancount == 0) {
-            scancount = 1;
+        // Pass end: after the first pass, the second if its files are there.
+        if (run.scancount == 0) {
+            run.scancount = 1;
             forget_scan_files();
-            dos::fclose(oldconfig);
-            dos::fclose(oldautoexec);
-            oldconfig = dos::fopen(japanese_config2, "rt");
-            oldautoexec = dos::fopen(japanese_auto2, "rt");
-            if (oldconfig && oldautoexec) {
-                hold_scan_file(oldconfig);
-                hold_scan_file(oldautoexec);
+            dos::fclose(run.oldconfig);
+            dos::fclose(run.oldautoexec);
+            run.oldconfig = dos::fopen(run.japanese_config2, "rt");
+            run.oldautoexec = dos::fopen(run.japanese_auto2, "rt");
+            if (run.oldconfig && run.oldautoexec) {
+                hold_scan_file(run.oldconfig);
+                hold_scan_file(run.oldautoexec);
                 second_pass = true;
                 dos::printf("Scanning old DOS configuration files in Windows95...\n");
                 dos::printf("\n");
@@ -174,72 +153,72 @@ int main(int argc, char** argv) {
                 continue;
             }
         } else {
-            if (mousefound == 0) show(55);
-            if (foundmsc == 0) show(54);
+            // kept on purpose: the notices come only after a second pass, and
+            // foundmsc tells only what that pass found.
+            if (run.mousefound == 0) show(run, msg::NO_MOUSE_DRIVER);
+            if (run.foundmsc == 0) show(run, msg::NO_CDROM_EXTENSIONS);
         }
         break;
     }
 
-    // 14.
     forget_scan_files();
-    dos::fclose(oldconfig);
-    dos::fclose(oldautoexec);
-    oldconfig = oldautoexec = nullptr;
-    bool written = close_working(newconfig);
-    if (!close_working(newautoexec)) written = false;
+    dos::fclose(run.oldconfig);
+    dos::fclose(run.oldautoexec);
+    run.oldconfig = run.oldautoexec = nullptr;
+    bool written = close_working(run.newconfig);
+    if (!close_working(run.newautoexec)) written = false;
     dos::flushall();
     if (!written) {
         // A full or failing drive C: must not give a floppy with cut files.
-        show(22);
-        closeall();
+        show(run, msg::CANT_WRITE_BOOT_FILES);
+        closeall(run);
         dos::exit(1);
     }
-    if (foundorgfiles == 0 && !second_pass) {
-        for (int n = 78; n <= 81; ++n) show(n);
+    if (run.foundorgfiles == 0 && !second_pass) {
+        show_range(run, msg::NO_CONFIG_FILES_FIRST, msg::NO_CONFIG_FILES_LAST);
         dos::exit(1);
     }
 
-    // 15. The floppy.
-    warn_list("A:");
-    show(27);
+    // The floppy.
+    warn_list(run, "A:");
+    show(run, msg::FORMATTING);
     if (format_sysdisk() != 0) {
-        show(28);
+        show(run, msg::CANT_RUN_FORMAT);
         dos::printf("\n");
-        show(29);
-        show(30);
-        dos::remove(new_config);
-        dos::remove(new_auto);
+        show(run, msg::FORMAT_MISSING);
+        show(run, msg::SEE_DOCUMENTATION);
+        dos::remove(run.new_config);
+        dos::remove(run.new_auto);
         dos::exit(1);
     }
-    show(31);
-    if (remove_duplicate_lines() != 0) {
-        closeall();
+    show(run, msg::CLEANING_UP);
+    if (remove_duplicate_lines(run) != 0) {
+        closeall(run);
         dos::exit(1);
     }
-    show(32);
-    dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\CONFIG.SYS > NUL", new_config);
+    show(run, msg::COPYING);
+    dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\CONFIG.SYS > NUL", run.new_config);
     dos::system(buffer);
-    dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\AUTOEXEC.BAT > NUL", new_auto);
+    dos::snprintf(buffer, sizeof buffer, "COPY %s A:\\AUTOEXEC.BAT > NUL", run.new_auto);
     dos::system(buffer);
     // The commands' own outcome is unknown (a stale floppy may hold older
     // files of these names): the floppy must hold exactly what was copied.
-    bool copied = copied_whole(new_auto, "A:\\AUTOEXEC.BAT");
-    if (!copied_whole(new_config, "A:\\CONFIG.SYS")) copied = false;
-    dos::remove(new_config);
-    dos::remove(new_auto);
+    bool copied = copied_whole(run.new_auto, "A:\\AUTOEXEC.BAT");
+    if (!copied_whole(run.new_config, "A:\\CONFIG.SYS")) copied = false;
+    dos::remove(run.new_config);
+    dos::remove(run.new_auto);
 
     dos::clrscr();
     unsigned attributes;
     int missing = dos::_dos_getfileattr("A:\\AUTOEXEC.BAT", &attributes);
     if (dos::_dos_getfileattr("A:\\CONFIG.SYS", &attributes) != 0) missing = 1;
     if (missing || !copied) {
-        failure_screen();
+        failure_screen(run);
         dos::exit(1);
     }
 
-    // 16, 17.
-    finished_screen(second_pass);
-    closeall();
+    finished_screen(run, second_pass);
+    closeall(run);
     dos::system("mode 80");
     dos::exit(0);
 }

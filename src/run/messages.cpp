@@ -1,9 +1,6 @@
 #include "run/messages.h"
 
 #include "platform/dos.h"
-#include "run/state.h"
-
-const char answer_letters[5] = {'Y', 'N', 'Q', 'T', 'C'};
 
 const char* const rsc_str[RSC_COUNT] = {
     /* 0 */ "If you choose to continue, the files listed above\r\n",
@@ -90,6 +87,10 @@ const char* const rsc_str[RSC_COUNT] = {
     /* 81 */ "documentation that came with your game for further information.\n",
 };
 
-void show(int n) {
-    if (n >= 0 && n < RSC_COUNT && rsc_str[n]) dos::printf(rsc_str[n], progname);
+void show(const Run& run, int n) {
+    if (n >= 0 && n < RSC_COUNT && rsc_str[n]) dos::printf(rsc_str[n], run.progname);
+}
+
+void show_range(const Run& run, int first, int last) {
+    for (int n = first; n <= last; ++n) show(run, n);
 }

@@ -3,55 +3,49 @@
 #include "platform/dos.h"
 #include "run/messages.h"
 
-namespace {
+using namespace msg;
 
-void show_range(int first, int last) {
-    for (int n = first; n <= last; ++n) show(n);
-}
+void intro(const Run& run) { show_range(run, INTRO_FIRST, INTRO_LAST); }
 
-}  // namespace
-
-void intro() { show_range(57, 66); }
-
-void title_screen() {
+void title_screen(const Run& run) {
     dos::clrscr();
     dos::gotoxy(25, 2);
-    show(18);
+    show(run, TITLE_COMPANY);
     dos::gotoxy(21, 3);
-    show(19);
+    show(run, TITLE_UTILITY);
     dos::gotoxy(15, 4);
-    show(20);
-    intro();
+    show(run, TITLE_MADE_BY);
+    intro(run);
     dos::printf("\n");
     dos::printf("     If you are running Windows95, formatting the bootdisk may\n");
     dos::printf("     lock up the computer.  If so, exit this program, and run\n");
     dos::printf("     W95PREP.EXE found in the KESTREL directory on your CD-ROM.\n");
-    show(21);
+    show(run, MAKE_A_BOOT_DISK);
     dos::printf("  ");
 }
 
-int usage() {
-    show_range(4, 16);
+int usage(const Run& run) {
+    show_range(run, USAGE_FIRST, USAGE_LAST);
     return dos::getch();
 }
 
-void format_instruct() {
+void format_instruct(const Run& run) {
     dos::clrscr();
     dos::printf("\r\n");
     dos::printf("\r\n");
-    show_range(67, 71);
+    show_range(run, FORMAT_NOTE_FIRST, FORMAT_NOTE_LAST);
     dos::getch();
 }
 
-void failure_screen() { show_range(33, 38); }
+void failure_screen(const Run& run) { show_range(run, FAILURE_FIRST, FAILURE_LAST); }
 
-void finished_screen(bool second_pass) {
-    show_range(39, 42);
+void finished_screen(const Run& run, bool second_pass) {
+    show_range(run, FINISHED_FIRST, FINISHED_LAST);
     if (second_pass)
-        show_range(43, 45);
+        show_range(run, WIN95_RESTART_FIRST, WIN95_RESTART_LAST);
     else
-        show_range(75, 76);
-    show_range(46, 53);
-    show(16);
+        show_range(run, RESET_FIRST, RESET_LAST);
+    show_range(run, DRIVERS_NOTE_FIRST, DRIVERS_NOTE_LAST);
+    show(run, PRESS_ANY_KEY);
     dos::getch();
 }

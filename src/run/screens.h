@@ -1,9 +1,11 @@
 // The screens of a run, each an ordered sequence of catalogue texts.
 #pragma once
 
-void title_screen();  // ends behind the first question's two blanks
-void intro();
-int usage();  // waits for a key and gives it back
-void format_instruct();
-void failure_screen();
-void finished_screen(bool second_pass);  // waits for a key
+#include "detect/run.h"
+
+void title_screen(const Run& run);  // ends behind the first question's two blanks
+void intro(const Run& run);
+int usage(const Run& run);  // waits for a key and gives it back
+void format_instruct(const Run& run);
+void failure_screen(const Run& run);
+void finished_screen(const Run& run, bool second_pass);  // waits for a key

@@ -8,7 +8,6 @@
 
 #include "detect/detect.h"
 #include "detect/machine.h"
-#include "run/state.h"
 
 namespace {
 
@@ -130,13 +129,13 @@ TEST_P(CdDriver, WritesExpectedLines) {
     m.write("AUTOEXEC.BAT", c.autoexec);
     if (c.windows_copy) m.write("WINDOWS/COMMAND/MSCDEX.EXE", "MZ");
     m.open_first_pass();
-    scancount = static_cast<std::int16_t>(c.scancount);
-    foundmsc = 7;  // cleared by every call
-    parse_cd_driver();
+    m.run.scancount = static_cast<std::int16_t>(c.scancount);
+    m.run.foundmsc = 7;  // cleared by every call
+    parse_cd_driver(m.run);
     m.close();
     EXPECT_EQ(m.working_autoexec(), crlf(c.want_autoexec));
     EXPECT_EQ(m.working_config(), crlf(c.want_config));
-    EXPECT_EQ(foundmsc, c.want_foundmsc);
+    EXPECT_EQ(m.run.foundmsc, c.want_foundmsc);
     EXPECT_EQ(m.console(), "");
 }
 
@@ -182,8 +181,8 @@ TEST_P(CdDriverLongLine, CutToOneLine) {
     m.write("AUTOEXEC.BAT", c.autoexec);
     m.write("WINDOWS/COMMAND/MSCDEX.EXE", "MZ");
     m.open_first_pass();
-    scancount = static_cast<std::int16_t>(c.scancount);
-    parse_cd_driver();
+    m.run.scancount = static_cast<std::int16_t>(c.scancount);
+    parse_cd_driver(m.run);
     m.close();
     ASSERT_EQ(c.want_line.size(), 126u);
     EXPECT_EQ(m.working_autoexec(), crlf(c.want_line + "\n"));

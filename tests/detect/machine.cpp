@@ -4,12 +4,10 @@
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
-#include "run/state.h"
 
 namespace detect_test {
 
 Machine::Machine() {
-    reset_run_state();
     host::set_drive('C', host::make_folder_drive(dir_.path()));
     host::capture_console(&console_);
 }
@@ -30,29 +28,29 @@ std::string Machine::read(const std::string& path) const {
 }
 
 void Machine::open_pass(const char* config, const char* autoexec) {
-    if (!newconfig) newconfig = dos::fopen("C:\\BOOTDISK.SYS", "wt");
-    if (!newautoexec) newautoexec = dos::fopen("C:\\BOOTDISK.BAT", "wt");
+    if (!run.newconfig) run.newconfig = dos::fopen("C:\\BOOTDISK.SYS", "wt");
+    if (!run.newautoexec) run.newautoexec = dos::fopen("C:\\BOOTDISK.BAT", "wt");
     forget_scan_files();
-    dos::fclose(oldconfig);
-    dos::fclose(oldautoexec);
-    oldconfig = dos::fopen(config, "rt");
-    oldautoexec = dos::fopen(autoexec, "rt");
-    ASSERT_NE(newconfig, nullptr);
-    ASSERT_NE(newautoexec, nullptr);
-    ASSERT_NE(oldconfig, nullptr) << config;
-    ASSERT_NE(oldautoexec, nullptr) << autoexec;
+    dos::fclose(run.oldconfig);
+    dos::fclose(run.oldautoexec);
+    run.oldconfig = dos::fopen(config, "rt");
+    run.oldautoexec = dos::fopen(autoexec, "rt");
+    ASSERT_NE(run.newconfig, nullptr);
+    ASSERT_NE(run.newautoexec, nullptr);
+    ASSERT_NE(run.oldconfig, nullptr) << config;
+    ASSERT_NE(run.oldautoexec, nullptr) << autoexec;
     // Held in memory, as the run holds them.
-    EXPECT_TRUE(hold_scan_file(oldconfig));
-    EXPECT_TRUE(hold_scan_file(oldautoexec));
+    EXPECT_TRUE(hold_scan_file(run.oldconfig));
+    EXPECT_TRUE(hold_scan_file(run.oldautoexec));
 }
 
 void Machine::close() {
     forget_scan_files();
-    dos::fclose(oldconfig);
-    dos::fclose(oldautoexec);
-    dos::fclose(newconfig);
-    dos::fclose(newautoexec);
-    oldconfig = oldautoexec = newconfig = newautoexec = nullptr;
+    dos::fclose(run.oldconfig);
+    dos::fclose(run.oldautoexec);
+    dos::fclose(run.newconfig);
+    dos::fclose(run.newautoexec);
+    run.oldconfig = run.oldautoexec = run.newconfig = run.newautoexec = nullptr;
 }
 
 }  // namespace detect_test

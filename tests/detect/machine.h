@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "detect/run.h"
 #include "testutil.h"
 
 namespace detect_test {
 
 class Machine {
 public:
-    Machine();  // resets the run state; C: is a fresh empty folder
+    Machine();  // a fresh run; C: is a fresh empty folder
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -33,6 +34,9 @@ public:
     std::string working_autoexec() const { return read("BOOTDISK.BAT"); }
     // Everything printed on the console since the machine was made.
     const std::string& console() const { return console_; }
+
+    // The run the detectors are handed; its streams are the ones opened here.
+    Run run;
 
 private:
     testutil::TempDir dir_;

@@ -7,7 +7,6 @@
 
 #include "detect/detect.h"
 #include "detect/machine.h"
-#include "run/state.h"
 
 namespace {
 
@@ -72,12 +71,12 @@ TEST_P(MouseDriver, WritesExpectedLines) {
     m.write("CONFIG.SYS", c.config);
     m.write("AUTOEXEC.BAT", c.autoexec);
     m.open_first_pass();
-    mousefound = static_cast<std::int16_t>(c.mousefound_before);
-    parse_mouse_driver();
+    m.run.mousefound = static_cast<std::int16_t>(c.mousefound_before);
+    parse_mouse_driver(m.run);
     m.close();
     EXPECT_EQ(m.working_config(), crlf(c.want_config));
     EXPECT_EQ(m.working_autoexec(), crlf(c.want_autoexec));
-    EXPECT_EQ(mousefound, c.want_mousefound);
+    EXPECT_EQ(m.run.mousefound, c.want_mousefound);
     std::string messages;
     for (int i = 0; i < c.want_messages; ++i) messages += kLoaderMessage;
     EXPECT_EQ(m.console(), messages);
@@ -117,13 +116,13 @@ TEST_P(SearchPath, BothScansInTurn) {
     m.write("CONFIG.SYS", "PATH=C:\\CONFIG\n");
     m.write("AUTOEXEC.BAT", c.autoexec);
     m.open_first_pass();
-    foundpath = static_cast<std::int16_t>(c.foundpath_before);
-    parse_path();
-    parse_path2();
+    m.run.foundpath = static_cast<std::int16_t>(c.foundpath_before);
+    parse_path(m.run);
+    parse_path2(m.run);
     m.close();
     EXPECT_EQ(m.working_autoexec(), crlf(c.want_autoexec));
     EXPECT_EQ(m.working_config(), "");
-    EXPECT_EQ(foundpath, c.want_foundpath);
+    EXPECT_EQ(m.run.foundpath, c.want_foundpath);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchPath, ::testing::ValuesIn(kPathCases),

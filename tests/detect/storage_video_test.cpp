@@ -6,7 +6,6 @@
 
 #include "detect/detect.h"
 #include "detect/machine.h"
-#include "run/state.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ using testutil::crlf;
 
 struct StorageCase {
     const char* name;
-    void (*detector)();
+    void (*detector)(Run&);
     int scancount;
     const char* config;
     const char* autoexec;
@@ -101,12 +100,12 @@ TEST_P(StorageVideo, WritesExpectedLines) {
     m.write("AUTOEXEC.BAT", c.autoexec);
     if (c.config_dos) m.write("CONFIG.DOS", c.config_dos);
     m.open_first_pass();
-    scancount = static_cast<std::int16_t>(c.scancount);
-    c.detector();
+    m.run.scancount = static_cast<std::int16_t>(c.scancount);
+    c.detector(m.run);
     m.close();
     EXPECT_EQ(m.working_config(), crlf(c.want_config));
     EXPECT_EQ(m.working_autoexec(), crlf(c.want_autoexec));
-    EXPECT_EQ(foundmsc + mousefound + foundpath, 0);  // no global flag is touched
+    EXPECT_EQ(m.run.foundmsc + m.run.mousefound + m.run.foundpath, 0);  // no flag of the run is touched
     EXPECT_EQ(m.console(), "");
 }
 
@@ -119,7 +118,7 @@ TEST(StorageVideoMessage, LoaderWithoutProgWrittenUnchanged) {
     m.write("CONFIG.SYS", "DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=9 C:\\SCSI\\ASPI4DOS.SYS\n");
     m.write("AUTOEXEC.BAT", "");
     m.open_first_pass();
-    SCSI_EXTRAS();
+    SCSI_EXTRAS(m.run);
     m.close();
     EXPECT_EQ(m.working_config(), crlf("DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=9 C:\\SCSI\\ASPI4DOS.SYS\n"));
     EXPECT_EQ(m.console(), "Unable to remove PROG= line in 386max loader!\n");

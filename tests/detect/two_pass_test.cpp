@@ -5,7 +5,7 @@
 
 #include "detect/detect.h"
 #include "detect/machine.h"
-#include "run/state.h"
+#include "run/detectors.h"
 
 namespace {
 
@@ -13,16 +13,9 @@ using detect_test::Machine;
 using testutil::crlf;
 
 // The device detectors in the order of a pass (sound cards left out).
-void run_pass() {
-    parse_plugnplay();
-    parse_doublespace();
-    parse_cd_driver();
-    SCSI_EXTRAS();
-    parse_path();
-    parse_path2();
-    parse_vesavideo();
-    parse_mouse_driver();
-    search_for_stacker();
+void run_pass(Run& run) {
+    for (const Detector& d : detectors)
+        if (d.detect) d.detect(run);
 }
 
 TEST(TwoPasses, Windows95MachineWithCdromMouseAndPath) {
@@ -55,10 +48,10 @@ TEST(TwoPasses, Windows95MachineWithCdromMouseAndPath) {
     m.write("WINDOWS/COMMAND/MSCDEX.EXE", "MZ");
 
     m.open_first_pass();
-    run_pass();
-    scancount = 1;
+    run_pass(m.run);
+    m.run.scancount = 1;
     m.open_second_pass();
-    run_pass();
+    run_pass(m.run);
     m.close();
 
     EXPECT_EQ(m.working_config(), crlf("DEVICE=C:\\PLUGPLAY\\DRIVERS\\DOS\\DWCFGMG.SYS\n"  // first pass, fallback
@@ -72,9 +65,9 @@ TEST(TwoPasses, Windows95MachineWithCdromMouseAndPath) {
                                          "C:\\MOUSE\\MOUSE.COM\n"
                                          "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE /D:MSCD001 /M:4 \n"
                                          "\n"));
-    EXPECT_EQ(foundmsc, 1);
-    EXPECT_EQ(mousefound, 1);
-    EXPECT_EQ(foundpath, 1);
+    EXPECT_EQ(m.run.foundmsc, 1);
+    EXPECT_EQ(m.run.mousefound, 1);
+    EXPECT_EQ(m.run.foundpath, 1);
     EXPECT_EQ(m.console(), "");
 }
 
@@ -86,13 +79,13 @@ TEST(TwoPasses, FoundFlagOfCdromTellsOnlyTheSecondPass) {
     m.write("CONFIG.DOS", "");
     m.write("AUTOEXEC.DOS", "PROMPT $P$G\n");
     m.open_first_pass();
-    run_pass();
-    EXPECT_EQ(foundmsc, 1);
-    scancount = 1;
+    run_pass(m.run);
+    EXPECT_EQ(m.run.foundmsc, 1);
+    m.run.scancount = 1;
     m.open_second_pass();
-    run_pass();
+    run_pass(m.run);
     m.close();
-    EXPECT_EQ(foundmsc, 0);
+    EXPECT_EQ(m.run.foundmsc, 0);
     EXPECT_EQ(m.working_autoexec(), crlf("C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n"));
 }
 
@@ -109,17 +102,17 @@ TEST(TwoPasses, EachPassLooksAlongItsOwnPath) {
     m.write("DRIVERS/CTMOUSE.EXE", "MZ");
     m.write("DRIVERS/MSCDEX.EXE", "MZ");
     m.open_first_pass();
-    run_pass();
-    scancount = 1;
+    run_pass(m.run);
+    m.run.scancount = 1;
     m.open_second_pass();
-    run_pass();
+    run_pass(m.run);
     m.close();
     EXPECT_EQ(m.working_autoexec(), crlf("C:\\DOS\\MSCDEX /D:MSCD001 /L:D /M:4\n"
                                          "PATH C:\\DOS\n"
                                          "C:\\DRIVERS\\MSCDEX /D:MSCD002 /M:4\n"
                                          "C:\\DRIVERS\\CTMOUSE /R2\n"));
     EXPECT_EQ(m.working_config(), crlf("DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n"));
-    EXPECT_EQ(mousefound, 1);
+    EXPECT_EQ(m.run.mousefound, 1);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
-#include "run/state.h"
 #include "testutil.h"
 
 namespace {
@@ -124,7 +123,6 @@ protected:
 
 TEST_P(Examples, KeepTheirResults) {
     const Example& e = GetParam();
-    reset_run_state();
     char line[LINE_SIZE];
     std::snprintf(line, sizeof line, "%s\n", e.read);
     dos::strupr(line);
@@ -140,7 +138,7 @@ TEST_P(Examples, KeepTheirResults) {
         std::snprintf(line, sizeof line, "%s\n", e.read);
         std::string printed;
         host::capture_console(&printed);
-        strip_real_filename(line, e.mode);
+        strip_real_filename(line, e.mode, "C:", "C:\\autoexec.bat");
         host::capture_console(nullptr);
         EXPECT_EQ(std::string(line), std::string(e.after) + "\n") << static_cast<int>(kind);
         EXPECT_EQ(printed, "");

@@ -10,7 +10,6 @@
 
 #include "lines/lines.h"
 #include "platform/host/host.h"
-#include "run/state.h"
 #include "testutil.h"
 
 namespace {
@@ -118,14 +117,8 @@ const LookupCase kLookups[] = {
 
 class PathLookup : public ::testing::TestWithParam<LookupCase> {
 protected:
-    void SetUp() override {
-        reset_run_state();
-        host::set_drive('C', host::make_folder_drive(dir_.path()));
-    }
-    void TearDown() override {
-        host::reset_drives();
-        reset_run_state();
-    }
+    void SetUp() override { host::set_drive('C', host::make_folder_drive(dir_.path())); }
+    void TearDown() override { host::reset_drives(); }
     testutil::TempDir dir_;
 };
 
@@ -141,10 +134,11 @@ TEST_P(PathLookup, BatchLinesFindTheirProgram) {
     }
     if (!c.autoexec_bat.empty()) testutil::write_file(dir_ / "AUTOEXEC.BAT", crlf(c.autoexec_bat));
     if (!c.autoexec_dos.empty()) testutil::write_file(dir_ / "AUTOEXEC.DOS", crlf(c.autoexec_dos));
-    scancount = c.scancount;
+    // The names the run gives the two passes' AUTOEXEC files.
+    const char* autoexec = c.scancount ? "C:\\AUTOEXEC.dos" : "C:\\autoexec.bat";
     char line[LINE_SIZE];
     std::snprintf(line, sizeof line, "%s\n", c.given);
-    strip_real_filename(line, c.mode);
+    strip_real_filename(line, c.mode, "C:", autoexec);
     EXPECT_EQ(std::string(line), std::string(c.after) + "\n");
 }
 

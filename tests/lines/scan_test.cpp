@@ -178,6 +178,33 @@ TEST_P(Scan, PicksInFileOrder) {
 INSTANTIATE_TEST_SUITE_P(Table, Scan, ::testing::ValuesIn(kScans),
                          [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
+// A found-count that is also the scan's stop flag (mousefound, foundpath)
+// is the detector's to count: the scan only makes a flag the action left at
+// zero non-zero, and never overwrites the action's count.
+TEST(ScanCountingFlag, ActionsCountStays) {
+    testutil::TempDir dir;
+    testutil::write_file(dir / "A.BAT", "PATH C:\\DOS\r\nPATH C:\\X\r\n");
+    host::set_drive('C', host::make_folder_drive(dir.path()));
+    dos::FILE* stream = dos::fopen("C:\\A.BAT", "rt");
+    ASSERT_NE(stream, nullptr);
+    const struct {
+        std::int16_t added;  // by the action
+        std::int16_t want;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {-3, -3}};
+    for (const auto& c : cases) {
+        std::int16_t count = 0;
+        int picks = 0;
+        first_match_scan(stream, "PATH", LineTest::Basic, count, no_extra, [&](const char*) {
+            ++picks;
+            count = static_cast<std::int16_t>(count + c.added);
+        });
+        EXPECT_EQ(picks, 1) << c.added;
+        EXPECT_EQ(count, c.want) << c.added;
+    }
+    dos::fclose(stream);
+    host::reset_drives();
+}
+
 // A local stop flag starts cleared at every scan: one pick each time, even
 // after a scan that picked.
 TEST(ScanLocalFlag, ClearedAtEachScan) {

@@ -79,7 +79,7 @@ TEST_P(Strip, RewritesInPlace) {
     std::snprintf(line, sizeof line, "%s\n", c.given);
     std::string printed;
     host::capture_console(&printed);
-    strip_real_filename(line, c.mode);
+    strip_real_filename(line, c.mode, "C:", "C:\\autoexec.bat");
     host::capture_console(nullptr);
     EXPECT_EQ(std::string(line), std::string(c.after) + "\n") << c.given;
     EXPECT_EQ(printed, "");
@@ -185,7 +185,7 @@ TEST_P(StripRaw, KeepsTheLineEnd) {
     const RawCase& c = GetParam();
     char line[LINE_SIZE];
     std::snprintf(line, sizeof line, "%s", c.given);
-    strip_real_filename(line, c.mode);
+    strip_real_filename(line, c.mode, "C:", "C:\\autoexec.bat");
     EXPECT_STREQ(line, c.after);
 }
 
@@ -212,7 +212,7 @@ TEST_P(StripNoProg, PrintsOnceAndKeepsTheLine) {
     std::snprintf(line, sizeof line, "%s", c.given);
     std::string printed;
     host::capture_console(&printed);
-    strip_real_filename(line, c.mode);
+    strip_real_filename(line, c.mode, "C:", "C:\\autoexec.bat");
     host::capture_console(nullptr);
     EXPECT_STREQ(line, c.given);
     EXPECT_EQ(printed, "Unable to remove PROG= line in 386max loader!\n");
@@ -247,7 +247,7 @@ TEST_P(StripLong, NeverOverruns) {
     char buffer[LINE_SIZE + 16];
     std::memset(buffer, '#', sizeof buffer);
     std::memcpy(buffer, given.c_str(), given.size() + 1);
-    strip_real_filename(buffer, c.mode);
+    strip_real_filename(buffer, c.mode, "C:", "C:\\autoexec.bat");
     std::string expected = c.rewritten ? std::string(c.mode ? "DEVICE=C:" : "C:") + given : given;
     EXPECT_EQ(std::string(buffer), expected);
     EXPECT_LE(std::strlen(buffer), std::size_t{127});
@@ -261,7 +261,7 @@ TEST(StripLongBlank, LongMemoryManagerLineStillBlanked) {
     std::string given = "C:\\WINDOWS\\HIMEM.SYS /TESTMEM:OFF" + std::string(90, ' ') + "\n";
     ASSERT_LE(given.size(), std::size_t{127});
     std::snprintf(line, sizeof line, "%s", given.c_str());
-    strip_real_filename(line, CONFIG);
+    strip_real_filename(line, CONFIG, "C:", "C:\\autoexec.bat");
     EXPECT_STREQ(line, "\n");
 }
 

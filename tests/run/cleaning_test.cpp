@@ -13,6 +13,7 @@ using testutil::crlf;
 
 struct Cleaning : ::testing::Test {
     testutil::TempDir c;
+    ::Run run;  // Test has a Run of its own
     void SetUp() override { host::set_drive('C', host::make_folder_drive(c.path())); }
     void TearDown() override { host::reset_drives(); }
 };
@@ -46,7 +47,7 @@ class Lines : public Cleaning, public ::testing::WithParamInterface<LineCase> {}
 TEST_P(Lines, RemovesOnlyWholeRepeatedLines) {
     testutil::write_file(c / "BOOTDISK.SYS", crlf({"FILES=40"}));
     testutil::write_file(c / "BOOTDISK.BAT", GetParam().before);
-    ASSERT_EQ(remove_duplicate_lines(), 0);
+    ASSERT_EQ(remove_duplicate_lines(run), 0);
     EXPECT_EQ(testutil::read_file(c / "BOOTDISK.BAT"), GetParam().after);
 }
 
@@ -72,11 +73,11 @@ TEST_P(TempFile, LeavesTheUsersFileAlone) {
     testutil::write_file(c / "BOOTDISK.SYS", crlf({"FILES=40", "FILES=40"}));
     testutil::write_file(c / "BOOTDISK.BAT", crlf({"C:", "C:"}));
     for (const auto& f : GetParam().users_files) testutil::write_file(c / f, "the user's own " + f + "\r\n");
-    ASSERT_EQ(remove_duplicate_lines(), 0);
+    ASSERT_EQ(remove_duplicate_lines(run), 0);
     EXPECT_EQ(testutil::read_file(c / "BOOTDISK.SYS"), crlf({"FILES=40"}));
     EXPECT_EQ(testutil::read_file(c / "BOOTDISK.BAT"), crlf({"C:"}));
     for (const auto& f : GetParam().users_files) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
-    closeall();
+    closeall(run);
     for (const auto& f : GetParam().users_files) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "detect/run.h"
 #include "platform/host/host.h"
-#include "run/state.h"
-#include "sound/sound_sequence.h"
+#include "run/detectors.h"
 #include "testutil.h"
 
 namespace {
@@ -100,12 +100,8 @@ class SoundDetectors : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         host::set_drive('C', host::make_folder_drive(dir_.path()));
-        reset_run_state();
     }
-    void TearDown() override {
-        reset_run_state();
-        host::reset_drives();
-    }
+    void TearDown() override { host::reset_drives(); }
 
     void put(const char* dos_path, const std::string& data) {
         char letter = 0;
@@ -123,37 +119,39 @@ protected:
     }
 
     testutil::TempDir dir_;
+    ::Run run;  // a fresh run for every case (Test has a Run of its own)
 };
 
 TEST_P(SoundDetectors, WorkingFiles) {
     const Case& c = GetParam();
-    const char* scanned[2][2] = {{orig_config, orig_auto}, {japanese_config2, japanese_auto2}};
+    const char* scanned[2][2] = {{run.orig_config, run.orig_auto}, {run.japanese_config2, run.japanese_auto2}};
     ASSERT_LE(c.passes.size(), 2u);
 
-    newconfig = dos::fopen(new_config, "wt");
-    newautoexec = dos::fopen(new_auto, "wt");
-    ASSERT_NE(newconfig, nullptr);
-    ASSERT_NE(newautoexec, nullptr);
-    sound_type = c.sound_type_before;
+    run.newconfig = dos::fopen(run.new_config, "wt");
+    run.newautoexec = dos::fopen(run.new_auto, "wt");
+    ASSERT_NE(run.newconfig, nullptr);
+    ASSERT_NE(run.newautoexec, nullptr);
+    run.sound_type = c.sound_type_before;
     for (std::size_t p = 0; p < c.passes.size(); ++p) {
         put(scanned[p][0], crlf(c.passes[p].config));
         put(scanned[p][1], crlf(c.passes[p].autoexec));
-        oldconfig = dos::fopen(scanned[p][0], "rt");
-        oldautoexec = dos::fopen(scanned[p][1], "rt");
-        ASSERT_NE(oldconfig, nullptr);
-        ASSERT_NE(oldautoexec, nullptr);
-        for (const NamedDetector& d : sound_sequence) d.run();
-        dos::fclose(oldconfig);
-        dos::fclose(oldautoexec);
-        oldconfig = oldautoexec = nullptr;
+        run.oldconfig = dos::fopen(scanned[p][0], "rt");
+        run.oldautoexec = dos::fopen(scanned[p][1], "rt");
+        ASSERT_NE(run.oldconfig, nullptr);
+        ASSERT_NE(run.oldautoexec, nullptr);
+        for (const Detector& d : detectors)
+            if (!d.detect) sound::run_card(d.card, run);
+        dos::fclose(run.oldconfig);
+        dos::fclose(run.oldautoexec);
+        run.oldconfig = run.oldautoexec = nullptr;
     }
-    dos::fclose(newconfig);
-    dos::fclose(newautoexec);
-    newconfig = newautoexec = nullptr;
+    dos::fclose(run.newconfig);
+    dos::fclose(run.newautoexec);
+    run.newconfig = run.newautoexec = nullptr;
 
-    EXPECT_EQ(get(new_config), crlf(c.new_config));
-    EXPECT_EQ(get(new_auto), crlf(c.new_autoexec));
-    EXPECT_EQ(sound_type, c.sound_type_after);
+    EXPECT_EQ(get(run.new_config), crlf(c.new_config));
+    EXPECT_EQ(get(run.new_auto), crlf(c.new_autoexec));
+    EXPECT_EQ(run.sound_type, c.sound_type_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SoundDetectors, ::testing::ValuesIn(cases),

@@ -1,27 +1,43 @@
-// The detector table against the card families it must describe.
+// The sound-card rows of the detector table against the card families they
+// must describe.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
-#include "sound/sound_table.h"
-#include "sound/sound_sequence.h"
+#include "run/detectors.h"
 
 namespace {
 
 using namespace sound;
 
-TEST(SoundTable, RowsFollowTheCallSequence) {
-    ASSERT_EQ(detectors.size(), sound_sequence.size());
-    for (std::size_t i = 0; i < detectors.size(); ++i) {
-        EXPECT_EQ(detectors[i].name, sound_sequence[i].name) << "row " << i;
-        EXPECT_NE(sound_sequence[i].run, nullptr);
-    }
+// The sound-card rows, in table order.
+std::vector<Card> sound_cards() {
+    std::vector<Card> cards;
+    for (const ::Detector& d : ::detectors)
+        if (!d.detect) cards.push_back(d.card);
+    return cards;
+}
+const std::vector<Card> detectors = sound_cards();
+
+Card row(std::string_view name) {
+    for (const Card& c : detectors)
+        if (c.name == name) return c;
+    ADD_FAILURE() << "no row " << name;
+    return {};
+}
+
+// The device detectors between the cards, by their place in the table.
+TEST(SoundTable, DevicesAndCardsInterleaved) {
+    std::string kinds;
+    for (const ::Detector& d : ::detectors) kinds += d.detect ? 'D' : 'S';
+    EXPECT_EQ(kinds, "DDSSSSDDDDSSSSSSSSSSSSSSSSSSSSDDD");
 }
 
 TEST(SoundTable, Totals) {
     int lookups = 0, counting = 0, raw = 0, gated = 0, gated_at_entry = 0;
-    for (const Detector& d : detectors) {
+    for (const Card& d : detectors) {
         lookups += static_cast<int>(d.count);
         for (std::size_t i = 0; i < d.count; ++i) {
             counting += d.lookups[i].mark == COUNTS;
@@ -41,7 +57,7 @@ TEST(SoundTable, GatePositions) {
     const std::set<std::string> ungated{"parse_SET_SB",      "parse_SET_TURTLE",    "parse_set_CRYSTAL",
                                         "parse_set_HPSound", "parse_set_GALLANT",   "parse_SET_REELMAGIC",
                                         "parse_set_ENSONIQ"};
-    for (const Detector& d : detectors) {
+    for (const Card& d : detectors) {
         const std::string name(d.name);
         if (ungated.count(name))
             EXPECT_EQ(d.gate, NO_GATE) << name;
@@ -53,7 +69,7 @@ TEST(SoundTable, GatePositions) {
 }
 
 TEST(SoundTable, LookupsAreWellFormed) {
-    for (const Detector& d : detectors) {
+    for (const Card& d : detectors) {
         ASSERT_GT(d.count, 0u) << d.name;
         for (std::size_t i = 0; i < d.count; ++i) {
             const std::string kw = d.lookups[i].keyword;
@@ -68,7 +84,7 @@ TEST(SoundTable, LookupsAreWellFormed) {
 
 // Each row written out as kind, mark and keyword ("B+SET SOUND16"), so that
 // a changed keyword, kind, mark or order shows up by name.
-std::string render(const Detector& d) {
+std::string render(const Card& d) {
     std::string out;
     for (std::size_t i = 0; i < d.count; ++i) {
         if (i) out += "; ";
