@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/common/ascii.h"
+#include "platform/dos_types.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/fat_table.h"
-#include "platform/host/drive.h"
 
 namespace fat {
 namespace {
@@ -60,7 +60,7 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     Bpb bpb;
     // The medium keeps its size; an empty one (a new image file) gets the default.
     uint32_t sectors = dev.sectors() ? dev.sectors() : DEFAULT_FLOPPY_SECTORS;
-    if (!standard_format(sectors, bpb)) return host::critical(host::C_UNKNOWN_MEDIA);
+    if (!standard_format(sectors, bpb)) return dosfs::critical(dosfs::C_UNKNOWN_MEDIA);
     if (options.starting) options.starting(bpb);
     bpb.extended = true;
     bpb.serial = options.serial;
@@ -90,7 +90,7 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
         RawEntry e{root + slot * ENTRY_SIZE};
         std::memset(e.p, ' ', 11);
         std::memcpy(e.p, label.data(), label.size());
-        e.set_attributes(host::A_LABEL);
+        e.set_attributes(dosfs::A_LABEL);
         e.stamp(false);
     }
 
