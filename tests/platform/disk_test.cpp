@@ -3,6 +3,7 @@
 // (made by qemu-img, checked again by it after this code wrote them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/disk/devices.h"
@@ -169,7 +170,7 @@ TEST(Image, RefusedFormatsAreNamedWithTheirConversion) {
     auto vhd = [](uint32_t type) {
         std::vector<uint8_t> d(64 * 1024, 0);
         uint8_t* f = d.data() + d.size() - 512;
-        std::memcpy(f, "conectix", 8);
+        std::copy_n("conectix", 8, f);  // the cookie has no terminating zero
         disk::put_be32(f + 60, type);
         disk::put_be32(f + 64, disk::vhd_checksum(f, 512, 64));
         return d;
