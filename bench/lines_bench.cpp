@@ -22,16 +22,15 @@ namespace {
 // Keywords of the kind the detectors look up. None of them occurs in the
 // filler lines, so every scan reads each file to its end.
 const std::array<const char*, 80> kKeywords = {
-    "MSCDEX",   "CORELCDX", "MOUSE",    "DPMS",     "STACHIGH", "DBLSPACE", "ASPI",     "MA120",
-    "UNIVBE",   "VESA",     "DWCFGMG",  "CTSB16",   "CTMMSYS",  "SBCONFIG", "DIAGNOSE", "AWEUTIL",
-    "BLASTER",  "SB16SET",  "MIXERSET", "MWAVE",    "MWAVECFG", "ULTRASND", "ULTRAMID", "ULTRINIT",
-    "GUSPNP",   "IWINIT",   "IWAVE",    "ESSVOL",   "ESSCFG",   "ESSUTIL",  "AUDIODRV", "OPL3SA",
-    "OPTIRES",  "OPTISET",  "MCDRV",    "MAD16",    "AZTPNP",   "AZTSBPRO", "AZTWAVE",  "SNDINIT",
-    "SNDSYS",   "WSSINIT",  "CS4232",   "CWDINIT",  "CWDSETUP", "CS32BA",   "ENSONIQ",  "SSINIT",
-    "ESFMINIT", "VIVOINIT", "PASINIT",  "MVSOUND",  "MVPROAS",  "TROPEZ",   "WAVEFRNT", "AWEINIT",
-    "JAZZ16",   "MEDIAVSN", "DIAMONDS", "SONICIMP", "YAMAHA",   "YMF715",   "SETUPSND", "AUDIOPCI",
-    "CRYSTAL",  "ROLAND",   "MPU401",   "SCC1",     "RAP10",    "LAPC1",    "ADLIBG",   "ADLIBGLD",
-    "MAESTRO",  "AVANCE",   "ALS100",   "SIERRA",   "ARIA",     "REVEAL",   "THUNDER",  "GALAXY",
+    "MSCDEX",   "CORELCDX", "MOUSE",    "DPMS",     "STACHIGH", "DBLSPACE", "ASPI",    "MA120",   "UNIVBE",
+    "VESA",     "DWCFGMG",  "CTSB16",   "CTMMSYS",  "SBCONFIG", "DIAGNOSE", "AWEUTIL", "BLASTER", "SB16SET",
+    "MIXERSET", "MWAVE",    "MWAVECFG", "ULTRASND", "ULTRAMID", "ULTRINIT", "GUSPNP",  "IWINIT",  "IWAVE",
+    "ESSVOL",   "ESSCFG",   "ESSUTIL",  "AUDIODRV", "OPL3SA",   "OPTIRES",  "OPTISET", "MCDRV",   "MAD16",
+    "AZTPNP",   "AZTSBPRO", "AZTWAVE",  "SNDINIT",  "SNDSYS",   "WSSINIT",  "CS4232",  "CWDINIT", "CWDSETUP",
+    "CS32BA",   "ENSONIQ",  "SSINIT",   "ESFMINIT", "VIVOINIT", "PASINIT",  "MVSOUND", "MVPROAS", "TROPEZ",
+    "WAVEFRNT", "AWEINIT",  "JAZZ16",   "MEDIAVSN", "DIAMONDS", "SONICIMP", "YAMAHA",  "YMF715",  "SETUPSND",
+    "AUDIOPCI", "CRYSTAL",  "ROLAND",   "MPU401",   "SCC1",     "RAP10",    "LAPC1",   "ADLIBG",  "ADLIBGLD",
+    "MAESTRO",  "AVANCE",   "ALS100",   "SIERRA",   "ARIA",     "REVEAL",   "THUNDER", "GALAXY",
 };
 constexpr const char* kDriverDir = "C:\\CDROM\\";
 
@@ -134,8 +133,9 @@ void detector_pass(benchmark::State& state, bool held) {
         }
         std::int16_t found = 0;
         first_match_scan(autoexec, "MSCDEX", LineTest::Basic, found, no_extra, [&](const char*) { ++picked; });
-        all_match_scan(config, kDriverDir, LineTest::Basic, [](const char* l) { return !dos::strstr(l, "POWER"); },
-                       [&](const char*) { ++picked; });
+        all_match_scan(
+            config, kDriverDir, LineTest::Basic, [](const char* l) { return !dos::strstr(l, "POWER"); },
+            [&](const char*) { ++picked; });
         benchmark::DoNotOptimize(picked);
     }
     // Every scan reads its whole file: the keywords occur at most on the last line.

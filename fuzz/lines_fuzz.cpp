@@ -39,8 +39,8 @@ const char* drive_dir() {
         host::set_drive('C', host::make_folder_drive(pattern));
         host::Drive* c = host::drive('C');
         check(c != nullptr, "no drive C:");
-        for (const host::DosPath& sub : {host::DosPath{"DOS"}, host::DosPath{"DRIVERS"}, host::DosPath{"GAMES"},
-                                         host::DosPath{"DOS", "TOOL.EXE"}})
+        for (const host::DosPath& sub :
+             {host::DosPath{"DOS"}, host::DosPath{"DRIVERS"}, host::DosPath{"GAMES"}, host::DosPath{"DOS", "TOOL.EXE"}})
             check(c->make_dir(sub) == 0, "no fixture folder");
         for (const host::DosPath& f : {host::DosPath{"MOUSE.COM"}, host::DosPath{"DOS", "MSCDEX.EXE"},
                                        host::DosPath{"DOS", "CTMOUSE.BAT"}, host::DosPath{"DRIVERS", "CTMOUSE.EXE"},
@@ -137,12 +137,16 @@ void scan_file(const std::uint8_t* data, std::size_t size) {
         all_match_scan(stream, keyword, t, no_extra, rewrite);
         first_match_scan(stream, "", t, no_extra, rewrite);
         std::int16_t stop = 0;
-        first_match_scan(stream, keyword, t, stop, [](const char* l) { return !dos::strstr(l, "POWER"); }, rewrite);
+        first_match_scan(
+            stream, keyword, t, stop, [](const char* l) { return !dos::strstr(l, "POWER"); }, rewrite);
     }
     // Held in memory, the file gives the very same picks.
     auto picks = [&](const char* k, LineTest t) {
         std::string all;
-        all_match_scan(stream, k, t, no_extra, [&](const char* l) { all += l; all += '|'; });
+        all_match_scan(stream, k, t, no_extra, [&](const char* l) {
+            all += l;
+            all += '|';
+        });
         return all;
     };
     std::string from_disk[3][2];
@@ -167,18 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::capture_console(&console_sink);
     drive_dir();
     switch (data[0] % 4) {
-    case 0:
-        strip_one(data + 1, size - 1, STRIP_CONFIG);
-        break;
-    case 1:
-        strip_one(data + 1, size - 1, STRIP_BATCH);
-        break;
-    case 2:
-        scan_file(data + 1, size - 1);
-        break;
-    default:
-        lookup_one(data + 1, size - 1);
-        break;
+    case 0: strip_one(data + 1, size - 1, STRIP_CONFIG); break;
+    case 1: strip_one(data + 1, size - 1, STRIP_BATCH); break;
+    case 2: scan_file(data + 1, size - 1); break;
+    default: lookup_one(data + 1, size - 1); break;
     }
     console_sink.clear();
     return 0;

@@ -57,7 +57,8 @@ void parse_mouse_driver(Run& run) {
 void parse_path(Run& run) {
     dos::rewind(run.oldautoexec);
     first_match_scan(
-        run.oldautoexec, "PATH", LineTest::Basic, run.foundpath, [](const char* line) { return !dos::strchr(line, '%'); },
+        run.oldautoexec, "PATH", LineTest::Basic, run.foundpath,
+        [](const char* line) { return !dos::strchr(line, '%'); },
         [&run](char* line) {
             write_line(run.newautoexec, line);
             ++run.foundpath;

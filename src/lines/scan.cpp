@@ -76,18 +76,13 @@ bool basic_line_test(const char* line) {
     return dos::strncmp(line, "REM", 3) != 0 && line[0] != ':' && !echo_line(line);
 }
 
-bool full_line_test(const char* line) {
-    return basic_line_test(line) && line[0] != '[' && !dos::strstr(line, "MENU");
-}
+bool full_line_test(const char* line) { return basic_line_test(line) && line[0] != '[' && !dos::strstr(line, "MENU"); }
 
 bool passes_line_test(LineTest test, const char* line) {
     switch (test) {
-    case LineTest::Basic:
-        return basic_line_test(line);
-    case LineTest::Full:
-        return full_line_test(line);
-    case LineTest::None:
-        break;
+    case LineTest::Basic: return basic_line_test(line);
+    case LineTest::Full: return full_line_test(line);
+    case LineTest::None: break;
     }
     return true;
 }
@@ -155,8 +150,8 @@ const char* ScanLines::next(char* buf) {
         const auto* mask = reinterpret_cast<const std::uint16_t*>(held_);
         const char* piece = held_ + MASK_BYTES + 1;
         held_ += record_size(static_cast<unsigned char>(held_[MASK_BYTES]));
-        if ((mask[0] & want_[0]) == want_[0] && (mask[1] & want_[1]) == want_[1] &&
-            (mask[2] & want_[2]) == want_[2] && (mask[3] & want_[3]) == want_[3])
+        if ((mask[0] & want_[0]) == want_[0] && (mask[1] & want_[1]) == want_[1] && (mask[2] & want_[2]) == want_[2] &&
+            (mask[3] & want_[3]) == want_[3])
             return piece;
     }
     return nullptr;

@@ -59,7 +59,7 @@ void gotoxy(int column, int row);  // both from 1
 int printf(const char* format, ...);
 int puts(const char* text);
 void cputs(const char* text);  // untranslated: CR to column 1, LF one row down
-int getch();                    // one key, no echo, 0..255
+int getch();                   // one key, no echo, 0..255
 // One typed line without its line end, never more than size-1 characters.
 // Null when input ended before a line was read.
 char* gets(char* buffer, int size);

@@ -23,8 +23,8 @@ constexpr Result E_NOT_FOUND = 2, E_PATH_NOT_FOUND = 3, E_ACCESS = 5, E_NO_MORE 
 // Not enough free clusters for the data (DOS's "disk full" error).
 constexpr Result E_DISK_FULL = 39;
 // DOS critical-error codes.
-constexpr int C_WRITE_PROTECT = 0, C_NOT_READY = 2, C_CRC = 4, C_SEEK = 6, C_UNKNOWN_MEDIA = 7,
-              C_SECTOR_NOT_FOUND = 8, C_WRITE_FAULT = 10, C_READ_FAULT = 11, C_GENERAL = 12;
+constexpr int C_WRITE_PROTECT = 0, C_NOT_READY = 2, C_CRC = 4, C_SEEK = 6, C_UNKNOWN_MEDIA = 7, C_SECTOR_NOT_FOUND = 8,
+              C_WRITE_FAULT = 10, C_READ_FAULT = 11, C_GENERAL = 12;
 
 // DOS file attributes.
 constexpr unsigned A_RDONLY = 0x01, A_HIDDEN = 0x02, A_SYSTEM = 0x04, A_LABEL = 0x08, A_DIR = 0x10, A_ARCH = 0x20;

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr std::size_t PIECE = 128;
-constexpr std::uint32_t SLOT = 8;      // hash, place of the line (0: free)
-constexpr std::uint32_t HEADER = 4;    // a held line's length
+constexpr std::uint32_t SLOT = 8;    // hash, place of the line (0: free)
+constexpr std::uint32_t HEADER = 4;  // a held line's length
 constexpr std::uint32_t MAX_HELD = 0x7FFFFFF0u;
 
 struct LineReader {

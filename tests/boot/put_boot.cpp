@@ -12,7 +12,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s IMAGE none|msdos|msdos7|freedos\n", argv[0]);
         return 2;
     }
-    struct Name { const char* text; boot::System system; };
+    struct Name {
+        const char* text;
+        boot::System system;
+    };
     constexpr Name names[] = {{"none", boot::System::None},
                               {"msdos", boot::System::MsDos},
                               {"msdos7", boot::System::MsDos7},

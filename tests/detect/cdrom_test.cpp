@@ -26,7 +26,6 @@ struct CdCase {
 };
 void PrintTo(const CdCase& c, std::ostream* os) { *os << c.name; }
 
-
 const CdCase kCases[] = {
     {"WorkedExampleFirstPass",
      "DEVICE=C:\\DOS\\HIMEM.SYS\n"
@@ -45,8 +44,8 @@ const CdCase kCases[] = {
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "", 1},
     {"FirstPassNeverUsesWindowsCopy", "", "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, true,
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "", 1},
-    {"WindowsCopyKeepsSwitchesAndBothLineFeeds", "", "LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:8 /L:E\n", 1,
-     true, "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE /D:MSCD001 /M:4 /L:E\n\n", "", 1},
+    {"WindowsCopyKeepsSwitchesAndBothLineFeeds", "", "LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:8 /L:E\n", 1, true,
+     "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE /D:MSCD001 /M:4 /L:E\n\n", "", 1},
     {"WorkedExampleCorelcdx", "", "C:\\COREL\\CORELCDX.COM /M:12 /D:MSCD001\n", 0, false,
      "C:\\COREL\\CORELCDX.COM /M:4  /D:MSCD001\n\n", "", 1},
     {"MscdexWinsOverEarlierCorelcdx", "", "C:\\COREL\\CORELCDX.COM /D:COREL\nC:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0,
@@ -55,19 +54,18 @@ const CdCase kCases[] = {
      "C:\\DOS\\MSCDEX.EXE /D:ONE /M:4\n", "", 1},
     {"RemarksAndLabelsPassedOver", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n",
      "rem c:\\dos\\mscdex.exe /d:mscd001\n:Mscdex\nREMARK MSCDEX\n", 0, false, "", "", 0},
-    {"LowerCaseLineIsUpperCased", "device=c:\\cdrom\\cdrom.sys /d:mscd001\n",
-     "c:\\dos\\mscdex.exe /d:mscd001 /m:8\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 \n",
-     "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
+    {"LowerCaseLineIsUpperCased", "device=c:\\cdrom\\cdrom.sys /d:mscd001\n", "c:\\dos\\mscdex.exe /d:mscd001 /m:8\n",
+     0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 \n", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
     {"ThirdCharacterOfValueStays", "", "C:\\DOS\\MSCDEX.EXE /M:100 /D:X\n", 0, false,
      "C:\\DOS\\MSCDEX.EXE /M:4 0 /D:X\n\n", "", 1},
-    {"SwitchAsLastText", "", "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:\n", 0, false,
-     "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 \n", "", 1},
+    {"SwitchAsLastText", "", "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 \n",
+     "", 1},
     {"SwitchAsLastTextWithoutLineFeed", "", "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:", 0, false,
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 \n", "", 1},
     {"SwitchWithOneDigitAtEnd", "", "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:9", 0, false,
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 \n", "", 1},
-    {"LastLineWithoutLineFeed", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", "C:\\DOS\\MSCDEX.EXE /D:MSCD001", 0,
-     false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
+    {"LastLineWithoutLineFeed", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", "C:\\DOS\\MSCDEX.EXE /D:MSCD001", 0, false,
+     "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
     {"NoDeviceSwitch", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", "C:\\DOS\\MSCDEX.EXE /M:8\n", 0, false,
      "C:\\DOS\\MSCDEX.EXE /M:4 \n", "", 1},
     {"EmptyDeviceName", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", "C:\\DOS\\MSCDEX.EXE /D: /M:8\n", 0, false,
@@ -106,15 +104,12 @@ const CdCase kCases[] = {
      "DEVICE=C:\\CDROM\\CDROM.SYS /D:CDROM\nDEVICEHIGH=C:\\CDROM\\CDSETUP.SYS\nDEVICE=D:\\CDROM\\X.SYS\n",
      "C:\\DOS\\MSCDEX.EXE /D:CDROM\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:CDROM /M:4\n",
      "DEVICE=C:\\CDROM\\CDROM.SYS /D:CDROM\n", 1},
-    {"RewritingRemovesDeviceName",
-     "DEVICE=C:\\WINDOWS\\EMM386.EXE I=MSCD001\nDEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n",
+    {"RewritingRemovesDeviceName", "DEVICE=C:\\WINDOWS\\EMM386.EXE I=MSCD001\nDEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n",
      "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "", 1},
     {"OnlyFirstDriverLineGivesDirectory",
-     "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\nDEVICE=C:\\ALT\\ALT.SYS /D:MSCD001\n",
-     "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n", 0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n",
-     "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
-    {"DeviceNameLongerThanNineteenIsCut",
-     "DEVICE=C:\\CD\\CD.SYS /D:ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+     "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\nDEVICE=C:\\ALT\\ALT.SYS /D:MSCD001\n", "C:\\DOS\\MSCDEX.EXE /D:MSCD001\n",
+     0, false, "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4\n", "DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001\n", 1},
+    {"DeviceNameLongerThanNineteenIsCut", "DEVICE=C:\\CD\\CD.SYS /D:ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
      "C:\\DOS\\MSCDEX.EXE /D:ABCDEFGHIJKLMNOPQRSXYZ\n", 0, false,
      "C:\\DOS\\MSCDEX.EXE /D:ABCDEFGHIJKLMNOPQRSXYZ /M:4\n", "DEVICE=C:\\CD\\CD.SYS /D:ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
      1},
@@ -151,7 +146,6 @@ struct LongCase {
     std::string want_line;  // without its line feed
 };
 void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
-
 
 std::string pad(std::string head, std::size_t len, const std::string& tail = "") {
     while (head.size() + tail.size() < len) head += 'X';

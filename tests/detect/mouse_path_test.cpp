@@ -27,7 +27,6 @@ struct MouseCase {
 };
 void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
 
-
 const MouseCase kMouseCases[] = {
     {"ConfigDevice", "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 0, "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 1, 0},
     {"ConfigDevicehigh", "DEVICEHIGH=C:\\MOUSE\\MOUSE.SYS\n", "", 0, "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 1, 0},
@@ -39,8 +38,8 @@ const MouseCase kMouseCases[] = {
      "REM DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 1, 0},
     {"ConfigSetCommand", "SET MOUSE=C:\\MOUSE\n", "", 0, "SET MOUSE=C:\\MOUSE\n", "", 1, 0},
     {"ConfigMenuItemWrittenEmpty", "MENUITEM=MOUSE\nDEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 0, "\n", "", 1, 0},
-    {"ConfigLoaderWithoutProgWrittenUnchanged", "DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=9 C:\\MOUSE\\MOUSE.SYS\n", "",
-     0, "DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=9 C:\\MOUSE\\MOUSE.SYS\n", "", 1, 1},
+    {"ConfigLoaderWithoutProgWrittenUnchanged", "DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=9 C:\\MOUSE\\MOUSE.SYS\n", "", 0,
+     "DEVICE=C:\\386MAX\\386LOAD.SYS SIZE=9 C:\\MOUSE\\MOUSE.SYS\n", "", 1, 1},
     {"ConfigWinsOverAutoexec", "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "C:\\MOUSE\\MOUSE.COM\n", 0,
      "DEVICE=C:\\MOUSE\\MOUSE.SYS\n", "", 1, 0},
     {"AutoexecLoadhigh", "", "LH C:\\MOUSE\\MOUSE.COM /Y\n", 0, "", "C:\\MOUSE\\MOUSE.COM /Y\n", 1, 0},
@@ -93,7 +92,6 @@ struct PathCase {
     int want_foundpath;
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
-
 
 const PathCase kPathCases[] = {
     {"PathCommand", "PATH C:\\DOS;C:\\MOUSE\n", 0, "PATH C:\\DOS;C:\\MOUSE\n", 1},

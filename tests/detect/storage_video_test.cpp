@@ -24,7 +24,6 @@ struct StorageCase {
 };
 void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
 
-
 const StorageCase kCases[] = {
     // plug-and-play
     {"PlugnplayFromConfig", parse_plugnplay, 0, "DEVICE=C:\\PLUGPLAY\\DRIVERS\\DOS\\DWCFGMG.SYS\n", "", nullptr,
@@ -41,14 +40,14 @@ const StorageCase kCases[] = {
     {"PlugnplayFallbackWithoutLine", parse_plugnplay, 0, "FILES=30\n", "", "FILES=40\n", "", ""},
     {"PlugnplayInsideMenuBlock", parse_plugnplay, 0, "[COMMON]\nDEVICE=C:\\PLUGPLAY\\DWCFGMG.SYS\n", "", nullptr,
      "DEVICE=C:\\PLUGPLAY\\DWCFGMG.SYS\n", ""},
-    {"PlugnplayPathHoldingMenu", parse_plugnplay, 0, "DEVICE=C:\\MENU\\DWCFGMG.SYS\nREM DEVICE=C:\\DWCFGMG.SYS\n",
-     "", nullptr, "", ""},
+    {"PlugnplayPathHoldingMenu", parse_plugnplay, 0, "DEVICE=C:\\MENU\\DWCFGMG.SYS\nREM DEVICE=C:\\DWCFGMG.SYS\n", "",
+     nullptr, "", ""},
     // DoubleSpace
     {"DoublespaceConfig", parse_doublespace, 0, "DEVICEHIGH=C:\\DOS\\DBLSPACE.SYS /MOVE\n", "", nullptr,
      "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\n", ""},
     {"DoublespaceFirstOfTwoInConfig", parse_doublespace, 0,
-     "REM DEVICE=C:\\OLD\\DBLSPACE.SYS\nDEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\nDEVICE=C:\\NEW\\DBLSPACE.SYS\n", "", nullptr,
-     "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\n", ""},
+     "REM DEVICE=C:\\OLD\\DBLSPACE.SYS\nDEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\nDEVICE=C:\\NEW\\DBLSPACE.SYS\n", "",
+     nullptr, "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\n", ""},
     {"DoublespaceAutoexecIndependent", parse_doublespace, 0, "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\n",
      "LH C:\\DOS\\DBLSPACE.EXE /MOUNT\nC:\\DOS\\DBLSPACE.EXE /X\n", nullptr, "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\n",
      "C:\\DOS\\DBLSPACE.EXE /MOUNT\n"},
@@ -62,12 +61,11 @@ const StorageCase kCases[] = {
      ""},
     {"ScsiMa120Alone", SCSI_EXTRAS, 0, "devicehigh=c:\\ma120\\ma120.sys\n", "", nullptr,
      "DEVICE=C:\\MA120\\MA120.SYS\n", ""},
-    {"ScsiBothKeywordsWrittenTwice", SCSI_EXTRAS, 0, "DEVICEHIGH=\\SCSI\\ASPIMA.SYS /MA120\nDEVICE=C:\\SCSI\\ASPI.SYS\n",
-     "", nullptr, "DEVICE=C:\\SCSI\\ASPIMA.SYS /MA120\nDEVICE=C:\\SCSI\\ASPIMA.SYS /MA120\nDEVICE=C:\\SCSI\\ASPI.SYS\n",
-     ""},
+    {"ScsiBothKeywordsWrittenTwice", SCSI_EXTRAS, 0,
+     "DEVICEHIGH=\\SCSI\\ASPIMA.SYS /MA120\nDEVICE=C:\\SCSI\\ASPI.SYS\n", "", nullptr,
+     "DEVICE=C:\\SCSI\\ASPIMA.SYS /MA120\nDEVICE=C:\\SCSI\\ASPIMA.SYS /MA120\nDEVICE=C:\\SCSI\\ASPI.SYS\n", ""},
     // The second try sees the first rewriting: a blanked line has lost MA120.
-    {"ScsiSecondTryOnRewrittenText", SCSI_EXTRAS, 0, "DEVICE=C:\\DOS\\EMM386.EXE ASPI MA120\n", "", nullptr, "\n",
-     ""},
+    {"ScsiSecondTryOnRewrittenText", SCSI_EXTRAS, 0, "DEVICE=C:\\DOS\\EMM386.EXE ASPI MA120\n", "", nullptr, "\n", ""},
     // Stacker
     {"StackerDpmsBeforeStachigh", search_for_stacker, 0,
      "DEVICE=C:\\STACKER\\STACHIGH.SYS\nDEVICE=C:\\STACKER\\DPMS.EXE\n", "", nullptr,

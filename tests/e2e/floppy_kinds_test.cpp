@@ -24,10 +24,8 @@ TEST_F(FloppyKinds, ReadableFloppiesAreListedAndNoLeavesThemUntouched) {
         const char* mkfs;
         unsigned kib;
     } cases[] = {
-        {"1024-byte sectors", "-S 1024", 1440},
-        {"64K clusters", "-s 128", 1440},
-        {"100 root entries", "-r 100", 1440},
-        {"FAT16 on 2.88M", "-F 16 -s 1", 2880},
+        {"1024-byte sectors", "-S 1024", 1440}, {"64K clusters", "-s 128", 1440},
+        {"100 root entries", "-r 100", 1440},   {"FAT16 on 2.88M", "-F 16 -s 1", 2880},
         {"4096-byte sectors", "-S 4096", 1440},
     };
     for (const Case& k : cases) {
@@ -36,7 +34,8 @@ TEST_F(FloppyKinds, ReadableFloppiesAreListedAndNoLeavesThemUntouched) {
                             k.mkfs + " " + img + " >/dev/null"),
                   0);
         testutil::write_file(a / "f.txt", "data\r\n");
-        ASSERT_EQ(sh_status("mcopy -i " + img + " " + (a / "f.txt") + " ::README.TXT && mmd -i " + img + " ::SAVES"), 0);
+        ASSERT_EQ(sh_status("mcopy -i " + img + " " + (a / "f.txt") + " ::README.TXT && mmd -i " + img + " ::SAVES"),
+                  0);
         std::string before = testutil::read_file(img);
         r.input = "y\nn\n";
         auto res = e2e::run(r);
@@ -54,7 +53,8 @@ TEST_F(FloppyKinds, UnreadableDataGetsTheQuestionBlankGoesToFormat) {
         bool asked;
     } cases[] = {
         {"random bytes", testutil::pattern(512, 9), true},
-        {"a boot sector with nonsense parameters", std::string("\xEB\x3C\x90QBOOT1.0\x00\x03", 13) + std::string(499, 'x'), true},
+        {"a boot sector with nonsense parameters",
+         std::string("\xEB\x3C\x90QBOOT1.0\x00\x03", 13) + std::string(499, 'x'), true},
         {"zeros", std::string(512, '\0'), false},
         {"F6h as a new floppy holds", std::string(512, '\xF6'), false},
     };

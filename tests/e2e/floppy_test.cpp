@@ -26,8 +26,9 @@ struct Floppy : ::testing::Test, e2e::Drives {
     std::string mtype(const std::string& name) { return sh("mtype -i " + img + " ::" + name); }
 };
 
-const std::string expected_config = crlf({"DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001", "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0",
-                                          "FILES=40", "BUFFERS=40", "LASTDRIVE=Z"});
+const std::string expected_config =
+    crlf({"DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001", "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0", "FILES=40",
+          "BUFFERS=40", "LASTDRIVE=Z"});
 const std::string expected_autoexec =
     crlf({"@ECHO OFF", "PROMPT QUILLMERE BOOT DISK $P$G", "SET BLASTER=A220 I5 D1 H5 P330 T6",
           "C:\\DOS\\MSCDEX.EXE /D:MSCD001 /M:4 ", "", "PATH C:\\DOS;C:\\WINDOWS", "C:\\MOUSE\\MOUSE.COM", "C:"});
@@ -46,10 +47,10 @@ TEST_F(Floppy, FullRunMakesAFloppyWithExactlyTheExpectedFiles) {
     // A blank floppy: no listing, no warning, no FORMAT instructions.
     EXPECT_EQ(res.out.find("WARNING!!!"), std::string::npos);
     EXPECT_EQ(res.out.find("will now use the FORMAT command"), std::string::npos);
-    for (const char* text : {"\r\nFormatting Boot Disk...\r\n", "Format complete.", "Cleaning up boot files...\n",
-                             "Copying boot files to A: drive...\n",
-                             "\nThe Disk in drive A: is ready to be used as a boot disk.\r\n",
-                             "Press the CTRL, ALT, and DEL keys simultaneously, or\n", "Press any key to exit..."})
+    for (const char* text :
+         {"\r\nFormatting Boot Disk...\r\n", "Format complete.", "Cleaning up boot files...\n",
+          "Copying boot files to A: drive...\n", "\nThe Disk in drive A: is ready to be used as a boot disk.\r\n",
+          "Press the CTRL, ALT, and DEL keys simultaneously, or\n", "Press any key to exit..."})
         EXPECT_NE(res.out.find(text), std::string::npos) << text;
 }
 
@@ -87,7 +88,8 @@ TEST_F(Floppy, YesAtTheWarningShowsTheFormatInstructionsAndErases) {
     r.input = "y\ny\n \n\nn\n ";
     auto res = e2e::run(r);
     ASSERT_EQ(res.status, 0) << res.out;
-    EXPECT_NE(res.out.find("\r\n\r\n" + std::string(QB_BINARY) + " \nwill now use the FORMAT command to create a bootable disk.\r\n"),
+    EXPECT_NE(res.out.find("\r\n\r\n" + std::string(QB_BINARY) +
+                           " \nwill now use the FORMAT command to create a bootable disk.\r\n"),
               std::string::npos);
     EXPECT_EQ(sh("mdir -b -i " + img + " ::").find("OLD.TXT"), std::string::npos);
     EXPECT_EQ(mtype("CONFIG.SYS"), expected_config);
@@ -116,12 +118,14 @@ TEST_F(Floppy, CopiesThatDoNotArriveGiveTheFailureScreen) {
     auto res = e2e::run(r);
     EXPECT_EQ(res.status, 1);
     std::string prog = QB_BINARY;
-    EXPECT_TRUE(res.out.ends_with("\n" + prog + " was unable to properly make a boot disk!\r\n"
+    EXPECT_TRUE(res.out.ends_with("\n" + prog +
+                                  " was unable to properly make a boot disk!\r\n"
                                   "The floppy disk in drive A: may be write protected,\r\n"
                                   "or may be damaged or not inserted properly.\r\n"
                                   "You will need to get an undamaged floppy disk, and\r\n"
                                   "be sure that the write protection is turned OFF,\r\n"
-                                  "then run " + prog + " again.\r\n"))
+                                  "then run " +
+                                  prog + " again.\r\n"))
         << res.out;
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));
 }

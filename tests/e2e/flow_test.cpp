@@ -58,8 +58,10 @@ TEST_F(Flow, AnyAnswerButYesEndsAndCreatesNothing) {
 TEST_F(Flow, TitleScreenTextsInOrder) {
     r.input = "n\n";
     auto res = e2e::run(r);
-    const char* in_order[] = {"Quillmere Entertainment Co.\r\n", "Quillmere Boot Disk Utility\r\n",
-                              "This program creates a floppy disk", "Please insert a high-density disk in drive A: now.\n",
+    const char* in_order[] = {"Quillmere Entertainment Co.\r\n",
+                              "Quillmere Boot Disk Utility\r\n",
+                              "This program creates a floppy disk",
+                              "Please insert a high-density disk in drive A: now.\n",
                               "\n     If you are running Windows95, formatting the bootdisk may\n",
                               ("     W95PREP.EXE found in the KESTREL directory on your CD-ROM.\n"
                                "\nDo you want to make a boot disk (Y/N)?  ")};
@@ -147,11 +149,16 @@ TEST_F(Flow, WorkingFileThatCannotBeCreatedShowsUsage) {
                                   "CONFIG.SYS and AUTOEXEC.BAT files from the root directory\r\n"
                                   "on the C: drive.\n"
                                   "Typing a drive letter after the program name, like\r\n" +
-                                  progname + " D will tell the program that your normal boot\r\n"
+                                  progname +
+                                  " D will tell the program that your normal boot\r\n"
                                   "drive is something other than drive C:.  The boot drive\r\n"
                                   "must have the CONFIG.SYS and AUTOEXEC.BAT files in the root\r\n"
-                                  "directory for " + progname + " to work properly.\r\n"
-                                  "Typing a question mark, like " + progname + " ? brings up this \r\n"
+                                  "directory for " +
+                                  progname +
+                                  " to work properly.\r\n"
+                                  "Typing a question mark, like " +
+                                  progname +
+                                  " ? brings up this \r\n"
                                   "usage information.\r\nPress any key to exit..."))
         << res.out;
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));

@@ -35,7 +35,9 @@ bool has_control_byte(const std::string& s) {
 }
 
 struct Hostile : ::testing::Test, e2e::Drives {
-    void SetUp() override { machine({"FILES=30", "DEVICE=C:\\DOS\\HIMEM.SYS"}, {"PATH C:\\DOS", "C:\\MOUSE\\MOUSE.COM"}); }
+    void SetUp() override {
+        machine({"FILES=30", "DEVICE=C:\\DOS\\HIMEM.SYS"}, {"PATH C:\\DOS", "C:\\MOUSE\\MOUSE.COM"});
+    }
     // A floppy that already holds a CONFIG.SYS and an AUTOEXEC.BAT.
     void stale_floppy() {
         ASSERT_EQ(testutil::shell("mkfs.fat -C " + img + " 1440").status, 0);
@@ -180,9 +182,7 @@ TEST_P(FloppiesOnC, AreRefusedBeforeTheTitleScreen) {
     switch (GetParam().kind) {
     case FloppyOnC::ConfigSys: r.drive_a = c / "CONFIG.SYS"; break;
     case FloppyOnC::NewFileInC: r.drive_a = c / "NEW.IMG"; break;
-    case FloppyOnC::HardLink:
-        ASSERT_EQ(::link((c / "GAME.DAT").c_str(), (a / "floppy.img").c_str()), 0);
-        break;
+    case FloppyOnC::HardLink: ASSERT_EQ(::link((c / "GAME.DAT").c_str(), (a / "floppy.img").c_str()), 0); break;
     case FloppyOnC::LinkToFileOfC: ASSERT_EQ(::symlink((c / "GAME.DAT").c_str(), img.c_str()), 0); break;
     case FloppyOnC::LinkOnCToFloppy:
         testutil::write_file(img, "");
@@ -220,7 +220,11 @@ void PrintTo(const ControlName& c, std::ostream* os) { *os << c.name; }
 const ControlName control_names[] = {
     {"terminal_title", std::string("\x1b]0;PWN\x07") + "TXT", "?]0;PWN?.TXT"},
     {"clear_screen", std::string("\x1b[2J    ") + "TXT", "?[2J.TXT"},
-    {"delete_and_bell", std::string("A\x7f\x07" "B    ") + "X\x01Y", "A??B.X?Y"},
+    {"delete_and_bell",
+     std::string("A\x7f\x07"
+                 "B    ") +
+         "X\x01Y",
+     "A??B.X?Y"},
     {"line_breaks", std::string("A\rB\nC   ") + "TXT", "A?B?C.TXT"},
 };
 
@@ -326,7 +330,7 @@ TEST_F(Hostile, SecondRunAtOnceStopsBeforeWritingAnything) {
 
 struct HeldDrive {
     const char* name;
-    bool floppy;  // else drive C:
+    bool floppy;       // else drive C:
     bool record_lock;  // an open-file-description lock, else flock
 };
 void PrintTo(const HeldDrive& c, std::ostream* os) { *os << c.name; }

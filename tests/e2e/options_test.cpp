@@ -87,7 +87,11 @@ TEST_F(Options, UnknownDoubleDashOptionIsRefused) {
         {{"--help=yes"}, "'--help=yes'"},
         {{"--"}, "'--'"},
         {{"-DC:\\GAMES", "--verbose"}, "'--verbose'"},
-        {{"--\x1b]0;owned\x07\x1b[2J\t\xc3\xa9"}, "'--?]0;owned?" "?[2J?" "?" "?'"},
+        {{"--\x1b]0;owned\x07\x1b[2J\t\xc3\xa9"},
+         "'--?]0;owned?"
+         "?[2J?"
+         "?"
+         "?'"},
         {{std::string("--").append(5000, 'x')}, std::string("'--").append(58, 'x').append("...'")},
     };
     e2e::make_used_floppy(floppy);

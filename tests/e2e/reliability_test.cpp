@@ -27,10 +27,11 @@ TEST(Reliability, CleaningThatCannotWriteEndsAsAFailure) {
     testutil::write_file(c / "AUTOEXEC.BAT", crlf({"PATH C:\\DOS"}));
     // An interpreter whose FORMAT leaves folders under every name the
     // cleaning may write its text to, so that it cannot write.
-    testutil::write_file(bin / "shell", "#!/bin/sh\ncd '" + c.path() +
-                                            "' && mkdir -p 'BOOTDISK.$$$' BOOTDSK0.\\$\\$\\$ BOOTDSK1.\\$\\$\\$ "
-                                            "BOOTDSK2.\\$\\$\\$ BOOTDSK3.\\$\\$\\$ BOOTDSK4.\\$\\$\\$ BOOTDSK5.\\$\\$\\$ "
-                                            "BOOTDSK6.\\$\\$\\$ BOOTDSK7.\\$\\$\\$ BOOTDSK8.\\$\\$\\$ BOOTDSK9.\\$\\$\\$\nexit 0\n");
+    testutil::write_file(bin / "shell",
+                         "#!/bin/sh\ncd '" + c.path() +
+                             "' && mkdir -p 'BOOTDISK.$$$' BOOTDSK0.\\$\\$\\$ BOOTDSK1.\\$\\$\\$ "
+                             "BOOTDSK2.\\$\\$\\$ BOOTDSK3.\\$\\$\\$ BOOTDSK4.\\$\\$\\$ BOOTDSK5.\\$\\$\\$ "
+                             "BOOTDSK6.\\$\\$\\$ BOOTDSK7.\\$\\$\\$ BOOTDSK8.\\$\\$\\$ BOOTDSK9.\\$\\$\\$\nexit 0\n");
     ::chmod((bin / "shell").c_str(), 0755);
     auto res = e2e::run({c.path(), a / "floppy.img", "y\n", {}, {"COMSPEC=" + bin / "shell"}, {}});
     EXPECT_EQ(res.status, 1);

@@ -8,8 +8,8 @@
 namespace {
 
 struct LineTestCase {
-    const char* read;      // the line as read
-    const char* upper;     // what upper-casing leaves in the buffer
+    const char* read;   // the line as read
+    const char* upper;  // what upper-casing leaves in the buffer
     bool basic;
     bool full;
 };

@@ -229,13 +229,10 @@ struct LongCase {
 };
 
 const LongCase kLong[] = {
-    {117, CONFIG, true},   // 117 + 9 + line feed = 127
-    {118, CONFIG, false},  // one more would not fit
-    {126, CONFIG, false},
-    {124, BATCH, true},    // 124 + 2 + line feed = 127
-    {125, BATCH, false},
-    {126, BATCH, false},
-    {127, BATCH, false},   // a piece without a line feed
+    {117, CONFIG, true},                                             // 117 + 9 + line feed = 127
+    {118, CONFIG, false},                                            // one more would not fit
+    {126, CONFIG, false}, {124, BATCH, true},                        // 124 + 2 + line feed = 127
+    {125, BATCH, false},  {126, BATCH, false}, {127, BATCH, false},  // a piece without a line feed
 };
 
 class StripLong : public ::testing::TestWithParam<LongCase> {};

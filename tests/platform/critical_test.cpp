@@ -37,13 +37,24 @@ TEST_F(Handler, EachCodeShowsItsTextAndTheAnswerLineThenRetries) {
     const std::pair<int, std::string> cases[] = {
         {0, "\r\nYour disk is write protected! \r\nPlease remove write protection, replace disk and"},
         {1, "unknown unit"},
-        {2, "\r\nPlease check to see there is a disk in drive A. If there is not\r\n"
-            "please place a high-density disk in drive A. "},
-        {3, "Unknown command"},       {4, "Data error (CRC)"},     {5, "Bad request"},
-        {6, "Seek error"},            {7, "Unknown media type"},   {9, "printer out of paper"},
-        {10, "Write Fault"},          {11, "Read Fault"},          {13, "Unknown Error"},
-        {14, "Unknown Error"},        {15, "Invalid disk change"}, {16, "Device Error!"},
-        {17, answer_line},            {18, "Unknown Error"},       {200, "Unknown Error"},
+        {2,
+         "\r\nPlease check to see there is a disk in drive A. If there is not\r\n"
+         "please place a high-density disk in drive A. "},
+        {3, "Unknown command"},
+        {4, "Data error (CRC)"},
+        {5, "Bad request"},
+        {6, "Seek error"},
+        {7, "Unknown media type"},
+        {9, "printer out of paper"},
+        {10, "Write Fault"},
+        {11, "Read Fault"},
+        {13, "Unknown Error"},
+        {14, "Unknown Error"},
+        {15, "Invalid disk change"},
+        {16, "Device Error!"},
+        {17, answer_line},
+        {18, "Unknown Error"},
+        {200, "Unknown Error"},
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(code);

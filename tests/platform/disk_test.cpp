@@ -81,17 +81,28 @@ TEST(Mbr, PrimaryAndLogicalPartitions) {
          {{0, 0, 0x00, 0x83, 100, 50}, {0, 2, 0x80, 0x06, 200, 300}},
          {{1, 0x83, false, 100, 50}, {3, 0x06, true, 200, 300}}},
         {"logical partitions relative to their record, links relative to the extended one",
-         {{0, 0, 0x80, 0x0B, 64, 900}, {0, 1, 0, 0x0F, 1000, 2000},
-          {1000, 0, 0, 0x06, 63, 400}, {1000, 1, 0, 0x05, 500, 600},
+         {{0, 0, 0x80, 0x0B, 64, 900},
+          {0, 1, 0, 0x0F, 1000, 2000},
+          {1000, 0, 0, 0x06, 63, 400},
+          {1000, 1, 0, 0x05, 500, 600},
           {1500, 0, 0, 0x01, 63, 300}},
-         {{1, 0x0B, true, 64, 900}, {2, 0x0F, false, 1000, 2000}, {5, 0x06, false, 1063, 400}, {6, 0x01, false, 1563, 300}}},
+         {{1, 0x0B, true, 64, 900},
+          {2, 0x0F, false, 1000, 2000},
+          {5, 0x06, false, 1063, 400},
+          {6, 0x01, false, 1563, 300}}},
         {"a chain that links back to its start ends there",
-         {{0, 0, 0, 0x05, 1000, 2000}, {1000, 0, 0, 0x06, 63, 100}, {1000, 1, 0, 0x05, 500, 100},
-          {1500, 0, 0, 0x04, 63, 100}, {1500, 1, 0, 0x05, 0x0, 100}},
+         {{0, 0, 0, 0x05, 1000, 2000},
+          {1000, 0, 0, 0x06, 63, 100},
+          {1000, 1, 0, 0x05, 500, 100},
+          {1500, 0, 0, 0x04, 63, 100},
+          {1500, 1, 0, 0x05, 0x0, 100}},
          {{1, 0x05, false, 1000, 2000}, {5, 0x06, false, 1063, 100}, {6, 0x04, false, 1563, 100}}},
         {"a record that links to itself",
-         {{0, 0, 0, 0x85, 1000, 2000}, {1000, 0, 0, 0x06, 63, 100}, {1000, 1, 0, 0x05, 1, 100},
-          {1001, 0, 0, 0x0E, 10, 20}, {1001, 1, 0, 0x05, 1, 100}},
+         {{0, 0, 0, 0x85, 1000, 2000},
+          {1000, 0, 0, 0x06, 63, 100},
+          {1000, 1, 0, 0x05, 1, 100},
+          {1001, 0, 0, 0x0E, 10, 20},
+          {1001, 1, 0, 0x05, 1, 100}},
          {{1, 0x85, false, 1000, 2000}, {5, 0x06, false, 1063, 100}, {6, 0x0E, false, 1011, 20}}},
         {"a link past the extended partition and past the disk is not followed",
          {{0, 0, 0, 0x05, 1000, 100}, {1000, 0, 0, 0x06, 1, 50}, {1000, 1, 0, 0x05, 3000000, 10}},
@@ -119,28 +130,77 @@ struct Choice {
 
 TEST(Image, ChoiceOfTheVolume) {
     const std::vector<Choice> cases = {
-        {"the active FAT primary", {{0, 0, 0, 0x06, 100, 100}, {0, 1, 0x80, 0x0E, 300, 100}}, {100, 300}, nullptr, 2, nullptr, false},
+        {"the active FAT primary",
+         {{0, 0, 0, 0x06, 100, 100}, {0, 1, 0x80, 0x0E, 300, 100}},
+         {100, 300},
+         nullptr,
+         2,
+         nullptr,
+         false},
         {"no active one: the first FAT primary",
          {{0, 0, 0x80, 0x83, 50, 40}, {0, 1, 0, 0x07, 100, 100}, {0, 2, 0, 0x04, 300, 100}, {0, 3, 0, 0x0C, 500, 100}},
-         {300, 500}, nullptr, 3, nullptr, false},
-        {"a logical one named", {{0, 0, 0x80, 0x06, 100, 100}, {0, 1, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x01, 63, 200}},
-         {100, 1063}, "5", 5, nullptr, false},
-        {"a FAT logical one is never DOS's choice for C:", {{0, 0, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x06, 63, 200}},
-         {1063}, nullptr, 0, "no FAT partition in the partition table (found partition 1 (type 05h), partition 5 (type 06h))", false},
-        {"no FAT partition", {{0, 0, 0x80, 0x83, 100, 100}, {0, 1, 0, 0x82, 300, 100}}, {}, nullptr, 0,
+         {300, 500},
+         nullptr,
+         3,
+         nullptr,
+         false},
+        {"a logical one named",
+         {{0, 0, 0x80, 0x06, 100, 100}, {0, 1, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x01, 63, 200}},
+         {100, 1063},
+         "5",
+         5,
+         nullptr,
+         false},
+        {"a FAT logical one is never DOS's choice for C:",
+         {{0, 0, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x06, 63, 200}},
+         {1063},
+         nullptr,
+         0,
+         "no FAT partition in the partition table (found partition 1 (type 05h), partition 5 (type 06h))",
+         false},
+        {"no FAT partition",
+         {{0, 0, 0x80, 0x83, 100, 100}, {0, 1, 0, 0x82, 300, 100}},
+         {},
+         nullptr,
+         0,
          "no FAT partition in the partition table (found partition 1 (type 83h), partition 2 (type 82h)); name one "
-         "with QUILLBOOT_C_PARTITION=N", false},
+         "with QUILLBOOT_C_PARTITION=N",
+         false},
         {"a GPT disk", {{0, 0, 0, 0xEE, 1, SECTORS - 1}}, {}, nullptr, 0, "GPT partition table", false},
-        {"a partition past the disk", {{0, 0, 0x80, 0x06, 100, SECTORS}}, {100}, nullptr, 0, "partition 1 (type 06h) runs past the end of the disk", false},
+        {"a partition past the disk",
+         {{0, 0, 0x80, 0x06, 100, SECTORS}},
+         {100},
+         nullptr,
+         0,
+         "partition 1 (type 06h) runs past the end of the disk",
+         false},
         {"a named partition past the disk", {{0, 1, 0, 0x06, 4000, 200}}, {4000}, "2", 0, "runs past the end", true},
-        {"a FAT type without a FAT volume", {{0, 0, 0x80, 0x06, 100, 100}}, {}, nullptr, 0, "partition 1 (type 06h) holds no FAT volume", false},
+        {"a FAT type without a FAT volume",
+         {{0, 0, 0x80, 0x06, 100, 100}},
+         {},
+         nullptr,
+         0,
+         "partition 1 (type 06h) holds no FAT volume",
+         false},
         {"a missing number", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "3", 0, "the disk image has no partition 3", true},
         {"not a number", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "1x", 0, "not a partition number", true},
-        {"the extended partition named", {{0, 0, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x06, 63, 200}}, {1063}, "1", 0, "is the extended partition", true},
+        {"the extended partition named",
+         {{0, 0, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x06, 63, 200}},
+         {1063},
+         "1",
+         0,
+         "is the extended partition",
+         true},
         {"a volume without partition table", {}, {0}, nullptr, 0, nullptr, false},
         {"a partition named on a volume without table", {}, {0}, "1", 0, "has no partition table", true},
-        {"nothing at all", {}, {}, nullptr, 0, "neither a partition table nor a FAT volume found; if it is a disk image in "
-                                               "another format, convert it with: qemu-img convert -O raw /x/pc.bin /x/pc.img", false},
+        {"nothing at all",
+         {},
+         {},
+         nullptr,
+         0,
+         "neither a partition table nor a FAT volume found; if it is a disk image in "
+         "another format, convert it with: qemu-img convert -O raw /x/pc.bin /x/pc.img",
+         false},
     };
     for (const Choice& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +239,7 @@ TEST(Image, RefusedFormatsAreNamedWithTheirConversion) {
     const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
         {with_head(std::string("QFI\xfb\0\0\0\3", 8), 0), "disk image is in qcow2 format"},
         {with_head(std::string("QFI\xfb\0\0\0\1", 8), 0), "disk image is in qcow format"},
-        {with_head("<<< Oracle VM VirtualBox Disk Image >>>\n", 0) , ""},
+        {with_head("<<< Oracle VM VirtualBox Disk Image >>>\n", 0), ""},
         {with_head("KDMV", 0), "disk image is in VMDK format"},
         {with_head("# Disk DescriptorFile", 0), "disk image is in VMDK format"},
         {with_head("vhdxfile", 0), "disk image is in VHDX format"},
@@ -211,8 +271,8 @@ TEST(PartitionWindow, NothingOutsideIsReadOrWritten) {
         bool inside;
     };
     const std::vector<Case> cases = {
-        {0, 1, true}, {19, 1, true}, {0, 20, true}, {20, 1, false}, {19, 2, false},
-        {0, 21, false}, {0xFFFFFFFF, 2, false}, {0xFFFFFFF0, 0x20, false},
+        {0, 1, true},   {19, 1, true},  {0, 20, true},          {20, 1, false},
+        {19, 2, false}, {0, 21, false}, {0xFFFFFFFF, 2, false}, {0xFFFFFFF0, 0x20, false},
     };
     std::vector<uint8_t> buf(21 * 512, 0xAB);
     for (const Case& c : cases) {
@@ -238,9 +298,10 @@ TEST(PartitionWindow, NothingOutsideIsReadOrWritten) {
 
 // A dynamic VHD of `mb` megabytes made by qemu-img: its bytes.
 std::vector<uint8_t> qemu_dynamic_vhd(const testutil::TempDir& dir, int mb, const std::string& from_raw = "") {
-    std::string cmd = from_raw.empty()
-        ? "qemu-img create -q -f vpc -o subformat=dynamic,force_size=on " + dir / "d.vhd" + " " + std::to_string(mb) + "M"
-        : "qemu-img convert -O vpc -o subformat=dynamic,force_size=on " + from_raw + " " + dir / "d.vhd";
+    std::string cmd = from_raw.empty() ? "qemu-img create -q -f vpc -o subformat=dynamic,force_size=on " +
+                                             dir / "d.vhd" + " " + std::to_string(mb) + "M"
+                                       : "qemu-img convert -O vpc -o subformat=dynamic,force_size=on " + from_raw +
+                                             " " + dir / "d.vhd";
     EXPECT_EQ(testutil::shell(cmd).status, 0);
     std::string s = testutil::read_file(dir / "d.vhd");
     return std::vector<uint8_t>(s.begin(), s.end());
@@ -287,7 +348,8 @@ TEST(VhdDynamic, ReadsWritesAndAllocatesAsTheFormatSays) {
     EXPECT_EQ(now.size(), old_size + 512 + (2u << 20));  // one bitmap sector and the block
     EXPECT_TRUE(std::equal(footer.begin(), footer.end(), now.end() - 512));
     EXPECT_TRUE(std::equal(footer.begin(), footer.end(), now.begin()));
-    EXPECT_EQ(disk::be32(now.data() + now.size() - 512 + 64), disk::vhd_checksum(now.data() + now.size() - 512, 512, 64));
+    EXPECT_EQ(disk::be32(now.data() + now.size() - 512 + 64),
+              disk::vhd_checksum(now.data() + now.size() - 512, 512, 64));
     // Writing into an allocated block moves nothing.
     ASSERT_EQ(dev.write(4096 + 5, 1, reinterpret_cast<const uint8_t*>(data.data())), 0);
     EXPECT_EQ(store.size(), old_size + 512 + (2u << 20));
@@ -298,7 +360,8 @@ TEST(VhdDynamic, ReadsWritesAndAllocatesAsTheFormatSays) {
 
     // qemu-img reads the same data back (it has no consistency check for VHD).
     testutil::write_file(dir / "after.vhd", std::string(now.begin(), now.end()));
-    ASSERT_EQ(testutil::shell("qemu-img convert -f vpc -O raw " + dir / "after.vhd" + " " + dir / "after.raw").status, 0);
+    ASSERT_EQ(testutil::shell("qemu-img convert -f vpc -O raw " + dir / "after.vhd" + " " + dir / "after.raw").status,
+              0);
     EXPECT_TRUE(testutil::read_file(dir / "after.raw") == pat);
 
     // Past the end and on a read-only store: refused, nothing written.
@@ -346,21 +409,31 @@ TEST(VhdDynamic, DamagedTablesAndHeadersAreRefused) {
         const char* problem;
     };
     const std::vector<Case> cases = {
-        {"a block past the end", [&](auto& d) { disk::put_be32(d.data() + bat_at, 0x00FFFFF0); }, "points outside the file"},
-        {"a block over the table", [&](auto& d) { disk::put_be32(d.data() + bat_at, uint32_t(bat_at / 512)); }, "points outside the file"},
-        {"two blocks on one place", [&](auto& d) {
+        {"a block past the end", [&](auto& d) { disk::put_be32(d.data() + bat_at, 0x00FFFFF0); },
+         "points outside the file"},
+        {"a block over the table", [&](auto& d) { disk::put_be32(d.data() + bat_at, uint32_t(bat_at / 512)); },
+         "points outside the file"},
+        {"two blocks on one place",
+         [&](auto& d) {
              uint32_t at = uint32_t((d.size() - 512) / 512);
              d.resize(d.size() + (4u << 20) + 1024);
              std::copy(good.end() - 512, good.end(), d.end() - 512);
              disk::put_be32(d.data() + bat_at, at);
              disk::put_be32(d.data() + bat_at + 4, at + 1);
-         }, "overlapping blocks"},
+         },
+         "overlapping blocks"},
         {"a wrong header checksum", [&](auto& d) { d[header_at + 40] ^= 1; }, "wrong checksum"},
-        {"a table past the file", [&](auto& d) {
+        {"a table past the file",
+         [&](auto& d) {
              for (int i = 0; i < 8; ++i) d[header_at + 16 + i] = 0x7F;
              fix_header_sum(d);
-         }, "block table lies outside"},
-        {"a table too small for the disk", [&](auto& d) { disk::put_be32(d.data() + header_at + 28, 1); fix_header_sum(d); },
+         },
+         "block table lies outside"},
+        {"a table too small for the disk",
+         [&](auto& d) {
+             disk::put_be32(d.data() + header_at + 28, 1);
+             fix_header_sum(d);
+         },
          "smaller than the disk"},
         {"a wrong footer checksum", [&](auto& d) { d[d.size() - 512 + 50] ^= 1; }, "footer is damaged"},
     };

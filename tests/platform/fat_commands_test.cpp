@@ -7,11 +7,11 @@
 #include <regex>
 
 #include "platform/boot/boot.h"
+#include "platform/dos.h"
 #include "platform/fat/boot_sector.h"
 #include "platform/fat/volume.h"
-#include "platform/dos.h"
-#include "platform/host/floppy.h"
 #include "platform/host/commands.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 #include "testutil.h"
 

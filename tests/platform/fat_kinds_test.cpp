@@ -59,7 +59,9 @@ std::vector<std::string> names(FatVolume& v, const DosPath& dir) {
     return out;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 // Live long-name entries must each belong to the short entry after their run.
 void expect_no_orphan_long_names(FatVolume& v, const std::string& img, const char* what) {
@@ -192,7 +194,8 @@ TEST(FatKinds, VolumesMadeByMkfsAreReadWrittenAndStayClean) {
                 return b;
             };
             std::vector<uint8_t> info = part(uint64_t(bpb.fsinfo_sector) * bpb.bytes_per_sector, 512);
-            std::vector<uint8_t> fat0 = part(uint64_t(bpb.fat_start()) * bpb.bytes_per_sector, (bpb.clusters() + 2) * 4);
+            std::vector<uint8_t> fat0 =
+                part(uint64_t(bpb.fat_start()) * bpb.bytes_per_sector, (bpb.clusters() + 2) * 4);
             uint32_t free = 0;
             for (uint32_t k = 2; k < bpb.clusters() + 2; ++k) free += (get32(fat0, k * 4) & 0x0FFFFFFF) == 0;
             EXPECT_EQ(get32(info, 488), free);
@@ -272,7 +275,8 @@ TEST(FatKinds, FsinfoIsRightOrUnknownAfterWrites) {
         const uint32_t lba = bpb.fsinfo_sector * bpb.sector_ratio();
         if (c.free || c.next) {
             ASSERT_EQ(disk->read(lba, 1, info), 0);
-            for (int k = 0; k < 4; ++k) info[488 + k] = uint8_t(c.free >> (8 * k)), info[492 + k] = uint8_t(c.next >> (8 * k));
+            for (int k = 0; k < 4; ++k)
+                info[488 + k] = uint8_t(c.free >> (8 * k)), info[492 + k] = uint8_t(c.next >> (8 * k));
             ASSERT_EQ(disk->write(lba, 1, info), 0);
         }
         {

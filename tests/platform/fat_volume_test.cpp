@@ -122,8 +122,7 @@ TEST_F(Formatted, SubdirectoriesNestAndGrowPastOneCluster) {
     ASSERT_EQ(vol.make_dir({"GAMES", "KESTREL"}), 0);
     // 16 entries fit one cluster; 40 files make it grow twice.
     for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(vol.write_file({"GAMES", "KESTREL", numbered("F", i, ".DAT")}, pattern(600, unsigned(i))), 0)
-            << i;
+        ASSERT_EQ(vol.write_file({"GAMES", "KESTREL", numbered("F", i, ".DAT")}, pattern(600, unsigned(i))), 0) << i;
     for (int i = 0; i < 40; ++i) {
         std::string got;
         ASSERT_EQ(vol.read_file({"GAMES", "KESTREL", numbered("F", i, ".DAT")}, got), 0);

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/host/floppy.h"
 #include "platform/fat/format.h"
 #include "platform/host/commands.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 #include "testutil.h"
 
@@ -180,7 +180,8 @@ TEST(FloppyDevice, FormattedAtItsReportedSize) {
         unsigned long long bytes;
         int want;
         unsigned media;
-    } cases[] = {{737280, 0, 0xF9}, {1228800, 0, 0xF9}, {368640, 0, 0xFD}, {1474560 + 4096, critical(host::C_UNKNOWN_MEDIA), 0}};
+    } cases[] = {
+        {737280, 0, 0xF9}, {1228800, 0, 0xF9}, {368640, 0, 0xFD}, {1474560 + 4096, critical(host::C_UNKNOWN_MEDIA), 0}};
     for (const Case& c : cases) {
         std::string file = dir / "dev.img";
         std::string data = testutil::pattern(c.bytes, 3);
@@ -220,7 +221,9 @@ TEST(FloppyFormat, NewAndReusedImagesEqualAWholeFormat) {
         uint32_t sectors;
         bool exists;  // an old image full of another floppy's bytes
     };
-    const Case cases[] = {{"new 1.44M", 2880, false}, {"reused 1.44M", 2880, true}, {"reused 360K", 720, true},
+    const Case cases[] = {{"new 1.44M", 2880, false},
+                          {"reused 1.44M", 2880, true},
+                          {"reused 360K", 720, true},
                           {"reused 2.88M", 5760, true}};
     TempDir dir;
     for (const Case& c : cases) {

@@ -120,9 +120,12 @@ TEST_F(DriveC, NamesResolveAsOnDos) {
     testutil::write_file(c / "config.sys", "LOWER\r\n");
     testutil::write_file(c / "Dos/Mouse.Com", "M\r\n");
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\CONFIG.SYS", "LOWER\n"},     {"C:\\config.SYS", "LOWER\n"},
-        {"C:config.sys", "LOWER\n"},       {"\\CONFIG.SYS", "LOWER\n"},
-        {"C:\\..\\..\\CONFIG.SYS", "LOWER\n"}, {"c:/dos/mouse.com", "M\n"},
+        {"C:\\CONFIG.SYS", "LOWER\n"},
+        {"C:\\config.SYS", "LOWER\n"},
+        {"C:config.sys", "LOWER\n"},
+        {"\\CONFIG.SYS", "LOWER\n"},
+        {"C:\\..\\..\\CONFIG.SYS", "LOWER\n"},
+        {"c:/dos/mouse.com", "M\n"},
         {"C:\\DOS\\..\\DOS\\.\\MOUSE.COM", "M\n"},
     };
     for (const auto& [name, first] : cases) {

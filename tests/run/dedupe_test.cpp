@@ -59,19 +59,28 @@ const std::string p254(254, 'Q');
 
 const Case cases[] = {
     {"empty", "", Dedupe::Empty, ""},
-    {"only_ctrl_z", "\x1A" "C:\r\n", Dedupe::Empty, "\x1A" "C:\r\n"},
+    {"only_ctrl_z",
+     "\x1A"
+     "C:\r\n",
+     Dedupe::Empty,
+     "\x1A"
+     "C:\r\n"},
     {"no_repeats", "A\r\nB\r\n", Dedupe::Done, "A\r\nB\r\n"},
     {"repeats_keep_first", "C:\r\nMOUSE\r\nC:\r\n\r\n\r\nMOUSE\r\n", Dedupe::Done, "C:\r\nMOUSE\r\n\r\n"},
     {"bare_line_feeds", "A\nA\nB\n", Dedupe::Done, "A\r\nB\r\n"},
     {"last_line_without_end", "A\r\nB\r\nB", Dedupe::Done, "A\r\nB\r\nB"},
-    {"ctrl_z_ends", "A\r\nB\r\n\x1A" "A\r\nC\r\n", Dedupe::Done, "A\r\nB\r\n"},
+    {"ctrl_z_ends",
+     "A\r\nB\r\n\x1A"
+     "A\r\nC\r\n",
+     Dedupe::Done, "A\r\nB\r\n"},
     // A 127-character line and its line end are one line, no repeat of an
     // empty line.
     {"glued_127", "\r\n" + p127 + "\r\n" + p127 + "\r\n", Dedupe::Done, "\r\n" + p127 + "\r\n"},
     // Long lines sharing their first piece, or a piece equal to a line.
     {"long_lines", p254 + "X\r\n" + p254 + "Y\r\n" + p254 + "X\r\nX\r\n", Dedupe::Done,
      p254 + "X\r\n" + p254 + "Y\r\nX\r\n"},
-    {"tail_piece_is_a_line", "FILES=40\r\n" + p127 + "FILES=40\r\n", Dedupe::Done, "FILES=40\r\n" + p127 + "FILES=40\r\n"},
+    {"tail_piece_is_a_line", "FILES=40\r\n" + p127 + "FILES=40\r\n", Dedupe::Done,
+     "FILES=40\r\n" + p127 + "FILES=40\r\n"},
     {"thousands_of_lines", many_lines(4000), Dedupe::Done, ""},
 };
 
@@ -98,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Dedupe, Dedupes, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The model itself, on a case written out by hand.
-TEST(DedupeModel, MatchesAHandMadeAnswer) { EXPECT_EQ(model("A\r\nB\nA\r\n\x1A" "B"), "A\r\nB\r\n"); }
+TEST(DedupeModel, MatchesAHandMadeAnswer) {
+    EXPECT_EQ(model("A\r\nB\nA\r\n\x1A"
+                    "B"),
+              "A\r\nB\r\n");
+}
 
 struct TempNames : DriveC {};
 

@@ -28,79 +28,109 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"NoSoundLines", 0,
+    {"NoSoundLines",
+     0,
      {{"DEVICE=C:\\DOS\\HIMEM.SYS\nFILES=30\n", "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n"}},
-     "", "", 0},
-    {"BlasterAndSoundOnly", 0,
+     "",
+     "",
+     0},
+    {"BlasterAndSoundOnly",
+     0,
      {{"FILES=30\n", "SET BLASTER=A220 I5 D1\nSET SOUND=C:\\SBPRO\n"}},
-     "", "SET BLASTER=A220 I5 D1\nSET SOUND=C:\\SBPRO\n", 0},
+     "",
+     "SET BLASTER=A220 I5 D1\nSET SOUND=C:\\SBPRO\n",
+     0},
     // Nothing counted, so the last gated family still writes.
-    {"BlasterLeavesGatedFamiliesOpen", 0,
+    {"BlasterLeavesGatedFamiliesOpen",
+     0,
      {{"FILES=30\n", "SET BLASTER=A220 I5 D1\nSET SOUND=C:\\SBPRO\nC:\\ADAPTEC\\SET1570\n"}},
-     "", "SET BLASTER=A220 I5 D1\nSET SOUND=C:\\SBPRO\nC:\\ADAPTEC\\SET1570\n", 1},
+     "",
+     "SET BLASTER=A220 I5 D1\nSET SOUND=C:\\SBPRO\nC:\\ADAPTEC\\SET1570\n",
+     1},
     // CTSB16.SYS counts and shuts out SBAWE16 (which would pick it again)
     // and the later gated families; REELMAGIC and ENSONIQ still search.
-    {"Sb16CountShutsOutGated", 0,
+    {"Sb16CountShutsOutGated",
+     0,
      {{"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0\nDEVICE=C:\\RM\\RMDEV.SYS\nDEVICE=C:\\SSCAPE\\SSCD.SYS\n"
        "DEVICE=C:\\JAZZ\\JAZZ.SYS\n",
        "C:\\SB16\\DIAGNOSE /S\nSET SNDSCAPE=C:\\SNDSCAPE\nC:\\ULTRASND\\ULTRINIT.EXE\n"}},
      "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS /UNIT=0\nDEVICE=C:\\RM\\RMDEV.SYS\nDEVICE=C:\\SSCAPE\\SSCD.SYS\n",
-     "C:\\SB16\\DIAGNOSE /S\nSET SNDSCAPE=C:\\SNDSCAPE\n", 2},
-    {"AweutilWrittenTwice", 0,
+     "C:\\SB16\\DIAGNOSE /S\nSET SNDSCAPE=C:\\SNDSCAPE\n",
+     2},
+    {"AweutilWrittenTwice",
+     0,
      {{"FILES=30\n", "C:\\SB16\\AWEUTIL /S\n"}},
-     "", "C:\\SB16\\AWEUTIL /S\nC:\\SB16\\AWEUTIL /S\n", 0},
-    {"MvsoundCaughtBySoundSys", 0,
+     "",
+     "C:\\SB16\\AWEUTIL /S\nC:\\SB16\\AWEUTIL /S\n",
+     0},
+    {"MvsoundCaughtBySoundSys",
+     0,
      {{"DEVICE=C:\\MVSOUND\\MVSOUND.SYS\n", ""}},
-     "DEVICE=C:\\MVSOUND\\MVSOUND.SYS\n", "", 1},
-    {"SwcdWrittenWithCountSet", 1,
+     "DEVICE=C:\\MVSOUND\\MVSOUND.SYS\n",
+     "",
+     1},
+    {"SwcdWrittenWithCountSet",
+     1,
      {{"DEVICE=C:\\SW32\\SWCD.SYS\n", "C:\\SW32\\SW32.EXE\n"}},
-     "DEVICE=C:\\SW32\\SWCD.SYS\n", "", 1},
-    {"SwcdAndSw32WithCountZero", 0,
+     "DEVICE=C:\\SW32\\SWCD.SYS\n",
+     "",
+     1},
+    {"SwcdAndSw32WithCountZero",
+     0,
      {{"DEVICE=C:\\SW32\\SWCD.SYS\n", "C:\\SW32\\SW32.EXE\n"}},
-     "DEVICE=C:\\SW32\\SWCD.SYS\n", "C:\\SW32\\SW32.EXE\n", 1},
+     "DEVICE=C:\\SW32\\SWCD.SYS\n",
+     "C:\\SW32\\SW32.EXE\n",
+     1},
     // The count of the first pass stays: SB16 writes nothing in the second,
     // while SB, TURTLE and the first lookup of OSW32 append what they pick.
-    {"SecondPassAfterCountingFirst", 0,
+    {"SecondPassAfterCountingFirst",
+     0,
      {{"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS\n", "SET BLASTER=A220 I5 D1\n"},
       {"DEVICE=C:\\SB16\\DRV\\CTSB16.SYS\nDEVICE=C:\\TB\\MCMODE.SYS\nDEVICE=C:\\SW\\SWCD.SYS\n",
        "SET BLASTER=A220 I5 D1 H5\nC:\\SB16\\SB16SET /P\n"}},
      "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS\nDEVICE=C:\\TB\\MCMODE.SYS\nDEVICE=C:\\SW\\SWCD.SYS\n",
-     "SET BLASTER=A220 I5 D1\nSET BLASTER=A220 I5 D1 H5\n", 2},
+     "SET BLASTER=A220 I5 D1\nSET BLASTER=A220 I5 D1 H5\n",
+     2},
     // A picked last line without a line feed gets one, so the next line
     // written to the same working file starts a line of its own.
-    {"LastLineWithoutLineFeed", 0,
-     {{"DEVICE=C:\\RM\\RMDEV.SYS\nDEVICE=C:\\SB16\\DRV\\CTSB16.SYS",
-       "SET MIDI=SYNTH:1 MAP:E\nSET BLASTER=A220 I5 D1"}},
+    {"LastLineWithoutLineFeed",
+     0,
+     {{"DEVICE=C:\\RM\\RMDEV.SYS\nDEVICE=C:\\SB16\\DRV\\CTSB16.SYS", "SET MIDI=SYNTH:1 MAP:E\nSET BLASTER=A220 I5 D1"}},
      "DEVICE=C:\\SB16\\DRV\\CTSB16.SYS\nDEVICE=C:\\RM\\RMDEV.SYS\n",
-     "SET BLASTER=A220 I5 D1\nSET MIDI=SYNTH:1 MAP:E\n", 2},
+     "SET BLASTER=A220 I5 D1\nSET MIDI=SYNTH:1 MAP:E\n",
+     2},
     // RAW lines go out as picked, loader and all; BAT and CFG lines are rewritten.
-    {"RawLinesKeptAsPicked", 0,
+    {"RawLinesKeptAsPicked",
+     0,
      {{"DEVICEHIGH=C:\\HP\\CS4232C.EXE\n",
        "CALL C:\\SB16\\SND16CFG.BAT\nLH C:\\CRYSTAL\\M16INIT.EXE\nLH C:\\CRYSTAL\\SNDINIT.EXE /B\n"}},
      "DEVICE=C:\\HP\\CS4232C.EXE\n",
      "CALL C:\\SB16\\SND16CFG.BAT\nC:\\CRYSTAL\\M16INIT.EXE\nLH C:\\CRYSTAL\\SNDINIT.EXE /B\n"
-     "C:\\CRYSTAL\\M16INIT.EXE\n", 2},
+     "C:\\CRYSTAL\\M16INIT.EXE\n",
+     2},
     // Keywords are substrings with their punctuation: SOUND16 is not
     // "SET SOUND=", and neither ARIAX nor SMWSETUP.SYS is a keyword.
-    {"Sound16IsNotSetSound", 0,
-     {{"FILES=30\n", "SET SOUND16=C:\\DIAMOND\n"}},
-     "", "SET SOUND16=C:\\DIAMOND\n", 1},
-    {"PunctuationMustMatch", 0,
+    {"Sound16IsNotSetSound", 0, {{"FILES=30\n", "SET SOUND16=C:\\DIAMOND\n"}}, "", "SET SOUND16=C:\\DIAMOND\n", 1},
+    {"PunctuationMustMatch",
+     0,
      {{"DEVICE=C:\\LOGI\\SMWSETUP.SYS\n", "SET ARIAX=C:\\ARIA\nSET ULTRASND 240\n"}},
-     "", "", 0},
+     "",
+     "",
+     0},
     // Remarks, labels and menu lines are not picked.
-    {"InactiveLinesIgnored", 0,
+    {"InactiveLinesIgnored",
+     0,
      {{"REM DEVICE=C:\\SB16\\DRV\\CTSB16.SYS\n[SOUND.SYS]\n", ":SET1570\nrem SET BLASTER=A220\n"}},
-     "", "", 0},
+     "",
+     "",
+     0},
 };
 
 using testutil::crlf;
 
 class SoundDetectors : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
-        host::set_drive('C', host::make_folder_drive(dir_.path()));
-    }
+    void SetUp() override { host::set_drive('C', host::make_folder_drive(dir_.path())); }
     void TearDown() override { host::reset_drives(); }
 
     void put(const char* dos_path, const std::string& data) {

@@ -54,8 +54,8 @@ TEST(SoundTable, Totals) {
 }
 
 TEST(SoundTable, GatePositions) {
-    const std::set<std::string> ungated{"parse_SET_SB",      "parse_SET_TURTLE",    "parse_set_CRYSTAL",
-                                        "parse_set_HPSound", "parse_set_GALLANT",   "parse_SET_REELMAGIC",
+    const std::set<std::string> ungated{"parse_SET_SB",      "parse_SET_TURTLE",  "parse_set_CRYSTAL",
+                                        "parse_set_HPSound", "parse_set_GALLANT", "parse_SET_REELMAGIC",
                                         "parse_set_ENSONIQ"};
     for (const Card& d : detectors) {
         const std::string name(d.name);

@@ -10,10 +10,10 @@ namespace {
 
 const unsigned char* image_for(System system) {
     switch (system) {
-        case System::MsDos: return image::msdos;
-        case System::MsDos7: return image::msdos7;
-        case System::FreeDos: return image::freedos;
-        case System::None: break;
+    case System::MsDos: return image::msdos;
+    case System::MsDos7: return image::msdos7;
+    case System::FreeDos: return image::freedos;
+    case System::None: break;
     }
     return image::none;
 }

@@ -147,25 +147,15 @@ int vsnprintf(char* buf, std::size_t size, const char* format, std::va_list ap) 
             put_unsigned(out, v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v), 10);
             break;
         }
-        case 'u':
-            put_unsigned(out, is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned), 10);
-            break;
-        case 'X':
-            put_unsigned(out, is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned), 16);
-            break;
-        case 'c':
-            out.put(static_cast<char>(va_arg(ap, int)));
-            break;
-        case '%':
-            out.put('%');
-            break;
+        case 'u': put_unsigned(out, is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned), 10); break;
+        case 'X': put_unsigned(out, is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned), 16); break;
+        case 'c': out.put(static_cast<char>(va_arg(ap, int))); break;
+        case '%': out.put('%'); break;
         case 0:
             --f;  // lone % at the end: print it and stop
             out.put('%');
             break;
-        default:
-            out.put('%');
-            out.put(*f);
+        default: out.put('%'); out.put(*f);
         }
     }
     if (size) buf[out.len < size ? out.len : size - 1] = 0;

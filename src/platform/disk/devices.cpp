@@ -7,8 +7,8 @@
 
 namespace disk {
 
-using fat::SECTOR_SIZE;
 using dosfs::critical;
+using fat::SECTOR_SIZE;
 
 namespace {
 
@@ -66,7 +66,8 @@ std::string VhdDynamic::open(ByteStore& store, const uint8_t footer[512], std::u
         return "the VHD's dynamic header lies outside the file";
     if (store.read(header_at, sizeof header, header) != 0) return "the VHD's dynamic header cannot be read";
     if (std::memcmp(header, "cxsparse", 8) != 0) return "the VHD has no dynamic header";
-    if (be32(header + 36) != vhd_checksum(header, sizeof header, 36)) return "the VHD's dynamic header has a wrong checksum";
+    if (be32(header + 36) != vhd_checksum(header, sizeof header, 36))
+        return "the VHD's dynamic header has a wrong checksum";
     uint32_t block_bytes = be32(header + 32);
     if (block_bytes < SECTOR_SIZE || block_bytes % SECTOR_SIZE != 0 || block_bytes > (256u << 20))
         return "the VHD has an unusable block size";
@@ -130,7 +131,8 @@ int VhdDynamic::read(uint32_t lba, uint32_t count, uint8_t* buf) {
             if (int r = store_.read(data, std::size_t(n) * SECTOR_SIZE, buf)) return r;
             for (uint32_t i = 0; i < n; ++i) {
                 uint32_t s = within + i;
-                if (!((*bits)[s / 8] & (0x80 >> (s % 8)))) std::memset(buf + std::size_t(i) * SECTOR_SIZE, 0, SECTOR_SIZE);
+                if (!((*bits)[s / 8] & (0x80 >> (s % 8))))
+                    std::memset(buf + std::size_t(i) * SECTOR_SIZE, 0, SECTOR_SIZE);
             }
         }
         lba += n;

@@ -84,7 +84,7 @@ private:
     uint32_t block_sectors_ = 0;   // data sectors per block
     uint32_t bitmap_sectors_ = 0;  // sectors of each block's bitmap
     uint32_t sectors_ = 0;
-    uint64_t end_ = 0;             // where the footer at the end starts
+    uint64_t end_ = 0;  // where the footer at the end starts
     std::vector<uint32_t> bat_;
     std::map<uint32_t, std::vector<uint8_t>> bitmaps_;
 };

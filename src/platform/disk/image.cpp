@@ -28,7 +28,8 @@ std::string shell_word(const std::string& s) {
 std::string raw_name(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     std::size_t dot = path.find_last_of('.');
-    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? path.substr(0, dot) : path;
+    std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? path.substr(0, dot) : path;
     std::string out = stem + ".img";
     return out == path ? stem + "-raw.img" : out;
 }
@@ -79,14 +80,14 @@ Problem open_container(const std::string& path, Image& out) {
     if (std::memcmp(head + 0x40, "\x7f\x10\xda\xbe", 4) == 0) return refuse("disk image is in VDI format", path);
 
     const uint8_t* footer = nullptr;
-    if (valid_vhd_footer(tail)) footer = tail;
+    if (valid_vhd_footer(tail))
+        footer = tail;
     else if (std::memcmp(tail, "conectix", 8) == 0 || std::memcmp(head, "conectix", 8) == 0)
         return {false, "the VHD footer is damaged (wrong checksum or missing)"};
     if (footer) {
         uint32_t type = be32(footer + 60);
         uint64_t disk_bytes = be64(footer + 48);
-        if (type == 4)
-            return refuse("disk image is a differencing VHD (it needs its parent image)", path);
+        if (type == 4) return refuse("disk image is a differencing VHD (it needs its parent image)", path);
         if (type == 2) {
             uint64_t sectors = std::min<uint64_t>(std::min(disk_bytes, size - 512) / SECTOR_SIZE, 0xFFFFFFFFu);
             out.disk = std::make_unique<RawDevice>(store, 0, uint32_t(sectors));
@@ -131,8 +132,10 @@ Problem open_image(std::unique_ptr<ByteStore> store, const std::string& path, co
     if (looks_like_fat_boot_sector(s0) || !looks_like_mbr(s0)) {
         if (!looks_like_fat_boot_sector(s0)) {
             if (out.container == "raw")
-                return {false, "neither a partition table nor a FAT volume found; if it is a disk image in another "
-                               "format, " + convert_hint(path)};
+                return {false,
+                        "neither a partition table nor a FAT volume found; if it is a disk image in another "
+                        "format, " +
+                            convert_hint(path)};
             return {false, "the " + out.container + " holds neither a partition table nor a FAT volume"};
         }
         if (named) return {true, "the disk image has no partition table, only one volume"};
@@ -147,7 +150,8 @@ Problem open_image(std::unique_ptr<ByteStore> store, const std::string& path, co
             if (p.number == wanted) chosen = &p;
         if (!chosen) return {true, "the disk image has no partition " + std::to_string(wanted)};
         if (is_extended_type(chosen->type))
-            return {true, "partition " + std::to_string(wanted) + " is the extended partition; name a logical one (5 and up)"};
+            return {true, "partition " + std::to_string(wanted) +
+                              " is the extended partition; name a logical one (5 and up)"};
     } else {
         for (const Partition& p : parts)
             if (p.number <= 4 && p.active && is_fat_type(p.type)) {

@@ -13,11 +13,11 @@ namespace disk {
 
 struct Image {
     std::unique_ptr<ByteStore> store;
-    std::unique_ptr<fat::SectorDevice> disk;       // the whole disk
-    std::unique_ptr<PartitionDevice> window;       // the chosen partition, if any
-    fat::SectorDevice* volume = nullptr;           // what the FAT volume is on
-    unsigned partition = 0;                        // its number; 0: the whole image
-    std::string container;                         // "raw", "fixed VHD", "dynamic VHD"
+    std::unique_ptr<fat::SectorDevice> disk;  // the whole disk
+    std::unique_ptr<PartitionDevice> window;  // the chosen partition, if any
+    fat::SectorDevice* volume = nullptr;      // what the FAT volume is on
+    unsigned partition = 0;                   // its number; 0: the whole image
+    std::string container;                    // "raw", "fixed VHD", "dynamic VHD"
 };
 
 // Why an image cannot be C:. The text follows "QUILLBOOT_DRIVE_C=<path>: "

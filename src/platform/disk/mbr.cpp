@@ -9,7 +9,9 @@ namespace {
 constexpr std::size_t TABLE = 0x1BE;
 constexpr unsigned MAX_LOGICAL = 64;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 unsigned le16(const uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
 bool has_mark(const uint8_t s[512]) { return s[510] == 0x55 && s[511] == 0xAA; }
@@ -83,7 +85,8 @@ int read_partitions(fat::SectorDevice& dev, std::vector<Partition>& out) {
         if (at >= end || at >= dev.sectors()) break;
         if (dev.read(uint32_t(at), 1, s) != 0 || !has_mark(s)) break;
         Entry part = entry(s, 0), link = entry(s, 1);
-        if (part.type != 0 && part.sectors != 0) logical.push_back({number++, part.type, false, at + part.start, part.sectors});
+        if (part.type != 0 && part.sectors != 0)
+            logical.push_back({number++, part.type, false, at + part.start, part.sectors});
         if (link.type == 0 || !is_extended_type(link.type) || link.start == 0) break;
         at = base + link.start;
     }

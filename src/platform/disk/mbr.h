@@ -11,10 +11,10 @@
 namespace disk {
 
 struct Partition {
-    unsigned number = 0;   // 1-4 primary, 5 and up logical
-    unsigned type = 0;     // the system id byte
-    bool active = false;   // boot flag 80h (primary only)
-    uint64_t start = 0;    // first sector on the disk
+    unsigned number = 0;  // 1-4 primary, 5 and up logical
+    unsigned type = 0;    // the system id byte
+    bool active = false;  // boot flag 80h (primary only)
+    uint64_t start = 0;   // first sector on the disk
     uint64_t sectors = 0;
 };
 

@@ -38,7 +38,7 @@ FileStore::~FileStore() {
 }
 
 int FileStore::open(const std::string& path, std::unique_ptr<FileStore>& store) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     bool block = S_ISBLK(st.st_mode);
@@ -76,7 +76,8 @@ int FileStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
 }
 
 int FileStore::sync() {
-    if (block_ && writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return critical(dosfs::C_WRITE_FAULT);
+    if (block_ && writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        return critical(dosfs::C_WRITE_FAULT);
     return 0;
 }
 

@@ -16,9 +16,7 @@ namespace {
 // set while DOS itself is inside a critical error.
 std::uint16_t error_flag_seg = 0, error_flag_off = 0;
 
-bool dos_in_critical_error() {
-    return in_critical && error_flag_seg && peek(error_flag_seg, error_flag_off) != 0;
-}
+bool dos_in_critical_error() { return in_critical && error_flag_seg && peek(error_flag_seg, error_flag_off) != 0; }
 
 bool input_over = false;
 int input_kind = -1;  // 1 keyboard, 0 a file or another device

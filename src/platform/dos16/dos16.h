@@ -17,9 +17,7 @@ struct Regs {
 bool int21(Regs& r);
 
 // 16-bit offset of a pointer into the program's segment.
-inline std::uint16_t off(const void* p) {
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
-}
+inline std::uint16_t off(const void* p) { return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
 std::uint16_t psp();  // the program's segment (the PSP)
 std::uint8_t peek(std::uint16_t segment, std::uint16_t offset);

@@ -102,7 +102,8 @@ std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
 }
 
 std::uint16_t peekw(std::uint16_t segment, std::uint16_t offset) {
-    return static_cast<std::uint16_t>(peek(segment, offset) | (peek(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
+    return static_cast<std::uint16_t>(peek(segment, offset) |
+                                      (peek(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
 }
 
 bool getenv(const char* name, char* out, std::size_t size) {

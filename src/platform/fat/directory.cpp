@@ -97,7 +97,8 @@ dosfs::Result Directory::load(SectorDevice& dev, const Bpb& bpb, const FatTable&
         for (uint32_t s = 0; s < bpb.root_sectors(); ++s) lbas_.push_back(bpb.root_start() + s);
     } else {
         std::vector<uint32_t> clusters;
-        uint32_t limit = uint32_t((uint64_t(MAX_DIR_ENTRIES) * ENTRY_SIZE + bpb.cluster_bytes() - 1) / bpb.cluster_bytes());
+        uint32_t limit =
+            uint32_t((uint64_t(MAX_DIR_ENTRIES) * ENTRY_SIZE + bpb.cluster_bytes() - 1) / bpb.cluster_bytes());
         if (dosfs::Result r = fat.chain(chain_start_, clusters, limit)) return r;
         for (uint32_t c : clusters)
             for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(c) + s);
@@ -143,6 +144,5 @@ void Directory::extend(const Bpb& bpb, uint32_t cluster) {
     for (uint32_t s = 0; s < bpb.sectors_per_cluster; ++s) lbas_.push_back(bpb.cluster_lba(cluster) + s);
     data_.resize(lbas_.size() * bytes_per_sector_, 0);
 }
-
 
 }  // namespace fat

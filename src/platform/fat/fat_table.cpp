@@ -5,7 +5,9 @@
 namespace fat {
 namespace {
 
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -116,7 +118,8 @@ uint32_t FatTable::raw_get(uint32_t cluster) const {
 }
 
 uint32_t FatTable::get(uint32_t cluster) const {
-    std::size_t bytes_needed = bpb_.fat_bits == 12 ? (std::size_t(cluster) * 3 / 2 + 2) : (std::size_t(cluster) + 1) * (bpb_.fat_bits / 8);
+    std::size_t bytes_needed =
+        bpb_.fat_bits == 12 ? (std::size_t(cluster) * 3 / 2 + 2) : (std::size_t(cluster) + 1) * (bpb_.fat_bits / 8);
     if (bytes_needed > std::size_t(bpb_.sectors_per_fat) * bpb_.bytes_per_sector) return FAT_BAD;
     dosfs::Result before = error_;
     uint32_t v = raw_get(cluster);
@@ -130,9 +133,7 @@ uint32_t FatTable::get(uint32_t cluster) const {
         if (v >= 0xFFF8) return FAT_EOC;
         if (v == 0xFFF7) return FAT_BAD;
         return v;
-    default:
-        v &= 0x0FFFFFFF;
-        return v >= 0x0FFFFFF8 ? FAT_EOC : v;
+    default: v &= 0x0FFFFFFF; return v >= 0x0FFFFFF8 ? FAT_EOC : v;
     }
 }
 
@@ -293,7 +294,8 @@ dosfs::Result FatTable::flush(SectorDevice& dev) {
 const std::vector<uint8_t>& FatTable::bytes() const {
     whole_.assign(std::size_t(bpb_.sectors_per_fat) * bpb_.bytes_per_sector, 0);
     for (uint32_t i = 0; i < bpb_.sectors_per_fat; ++i)
-        if (Sector* s = sector(i)) std::memcpy(whole_.data() + std::size_t(i) * bpb_.bytes_per_sector, s->now.data(), s->now.size());
+        if (Sector* s = sector(i))
+            std::memcpy(whole_.data() + std::size_t(i) * bpb_.bytes_per_sector, s->now.data(), s->now.size());
     return whole_;
 }
 

@@ -26,12 +26,13 @@ constexpr uint32_t DEFAULT_FLOPPY_SECTORS = 2880;
 bool is_floppy_size(unsigned long long bytes);
 
 struct FormatOptions {
-    std::string label;        // up to 11 characters; empty: no label
-    uint32_t serial = 0;      // volume serial number
+    std::string label;            // up to 11 characters; empty: no label
+    uint32_t serial = 0;          // volume serial number
     bool reserve_system = false;  // keep root entries 0 and 1 free for the system files
-    bool medium_zeroed = false;   // the medium reads as zeros everywhere (a new image file): the data area is not written
+    bool medium_zeroed =
+        false;  // the medium reads as zeros everywhere (a new image file): the data area is not written
     std::function<void(unsigned percent)> progress;  // called as the tracks are written
-    std::function<void(const Bpb&)> starting;          // called with the format chosen, before any write
+    std::function<void(const Bpb&)> starting;        // called with the format chosen, before any write
 };
 
 // Writes a FAT12 volume of DOS's standard format for the device's size (a

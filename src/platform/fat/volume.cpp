@@ -101,9 +101,7 @@ int FatVolume::write_chain(const std::vector<uint32_t>& clusters, const std::str
     return 0;
 }
 
-int FatVolume::clear_clusters(const std::vector<uint32_t>& clusters) {
-    return write_chain(clusters, std::string());
-}
+int FatVolume::clear_clusters(const std::vector<uint32_t>& clusters) { return write_chain(clusters, std::string()); }
 
 void FatVolume::roll_back() {
     fat_.undo();

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_types.h"
 #include "platform/fat/boot_sector.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/fat_table.h"
 #include "platform/fat/format.h"
 #include "platform/fat/sector_device.h"
-#include "platform/dos_types.h"
 
 namespace fat {
 
@@ -28,10 +28,10 @@ using dosfs::Result;
 
 // Where and how write_file places a file (the system files need a fixed place).
 struct WriteOptions {
-    long root_slot = -1;        // >= 0: this entry of the root directory, which must be free
-    uint32_t at_cluster = 0;    // != 0: contiguous from this cluster, which must be free
-    bool contiguous = false;    // prefer one contiguous run
-    int attributes = -1;        // >= 0: the file's attributes; else archive (kept ones on replace)
+    long root_slot = -1;      // >= 0: this entry of the root directory, which must be free
+    uint32_t at_cluster = 0;  // != 0: contiguous from this cluster, which must be free
+    bool contiguous = false;  // prefer one contiguous run
+    int attributes = -1;      // >= 0: the file's attributes; else archive (kept ones on replace)
 };
 
 class FatVolume {

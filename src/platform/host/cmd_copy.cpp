@@ -1,7 +1,7 @@
 // COPY source destination: one file, byte for byte, between any drives.
 // On any failure the destination it made is removed again.
-#include "platform/host/command_text.h"
 #include "platform/fat/volume.h"
+#include "platform/host/command_text.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
 

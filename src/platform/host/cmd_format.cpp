@@ -5,8 +5,8 @@
 
 #include "platform/dos.h"
 #include "platform/host/command_text.h"
-#include "platform/host/floppy.h"
 #include "platform/host/commands.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 
 namespace host {

@@ -6,16 +6,16 @@
 
 #include "platform/boot/boot.h"
 #include "platform/host/command_text.h"
-#include "platform/host/floppy.h"
 #include "platform/host/commands.h"
+#include "platform/host/floppy.h"
 #include "platform/host/host.h"
 
 namespace host {
 namespace {
 
 constexpr unsigned SYSTEM_ATTRIBUTES = A_HIDDEN | A_SYSTEM | A_RDONLY;
-const std::set<std::string> system_names = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM", "KERNEL.SYS",
-                                            "COMMAND.COM"};
+const std::set<std::string> system_names = {"IO.SYS",     "MSDOS.SYS",  "IBMBIO.COM",
+                                            "IBMDOS.COM", "KERNEL.SYS", "COMMAND.COM"};
 
 struct SystemFile {
     std::string name, data;
@@ -155,8 +155,8 @@ int cmd_sys(const std::string& args) {
         return v.write_boot_sector(sector);
     });
     if (r) {
-        std::string text = r == critical(C_GENERAL) ? "Invalid media or Track 0 bad - disk unusable"
-                                                    : disk_error_text(r, true, 'A');
+        std::string text =
+            r == critical(C_GENERAL) ? "Invalid media or Track 0 bad - disk unusable" : disk_error_text(r, true, 'A');
         return fail(text.empty() ? "System transfer failed" : text);
     }
     if (!message.empty()) return fail(message);

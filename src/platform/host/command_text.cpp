@@ -11,10 +11,10 @@ void say(const std::string& text) { console_write(text.data(), text.size()); }
 std::string disk_error_text(int result, bool writing, char letter) {
     if (result == DEVICE_ERROR) return std::string("File allocation table bad, drive ") + letter;
     if (!is_critical(result)) return {};
-    static const char* const names[] = {"Write protect error", "Invalid unit", "Not ready", "Invalid command",
-                                        "Data error", "Invalid request", "Seek error", "Unknown media type",
-                                        "Sector not found", "Printer out of paper", "Write fault", "Read fault",
-                                        "General failure"};
+    static const char* const names[] = {
+        "Write protect error", "Invalid unit", "Not ready",          "Invalid command",  "Data error",
+        "Invalid request",     "Seek error",   "Unknown media type", "Sector not found", "Printer out of paper",
+        "Write fault",         "Read fault",   "General failure"};
     int code = result & 0xFF;
     std::string name = code < int(sizeof names / sizeof names[0]) ? names[code] : "General failure";
     return name + (writing ? " writing drive " : " reading drive ") + letter;

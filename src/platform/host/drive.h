@@ -11,31 +11,31 @@
 
 namespace host {
 
+using dosfs::A_ARCH;
+using dosfs::A_DIR;
+using dosfs::A_HIDDEN;
+using dosfs::A_LABEL;
+using dosfs::A_RDONLY;
+using dosfs::A_SYSTEM;
+using dosfs::C_CRC;
+using dosfs::C_GENERAL;
+using dosfs::C_NOT_READY;
+using dosfs::C_READ_FAULT;
+using dosfs::C_SECTOR_NOT_FOUND;
+using dosfs::C_SEEK;
+using dosfs::C_UNKNOWN_MEDIA;
+using dosfs::C_WRITE_FAULT;
+using dosfs::C_WRITE_PROTECT;
 using dosfs::CRITICAL;
 using dosfs::critical;
 using dosfs::DEVICE_ERROR;
-using dosfs::is_critical;
-using dosfs::E_NOT_FOUND;
-using dosfs::E_PATH_NOT_FOUND;
-using dosfs::E_ACCESS;
-using dosfs::E_NO_MORE;
-using dosfs::C_WRITE_PROTECT;
-using dosfs::C_NOT_READY;
-using dosfs::C_CRC;
-using dosfs::C_SEEK;
-using dosfs::C_UNKNOWN_MEDIA;
-using dosfs::C_SECTOR_NOT_FOUND;
-using dosfs::C_WRITE_FAULT;
-using dosfs::C_READ_FAULT;
-using dosfs::C_GENERAL;
-using dosfs::A_RDONLY;
-using dosfs::A_HIDDEN;
-using dosfs::A_SYSTEM;
-using dosfs::A_LABEL;
-using dosfs::A_DIR;
-using dosfs::A_ARCH;
 using dosfs::DirEntry;
 using dosfs::DosPath;
+using dosfs::E_ACCESS;
+using dosfs::E_NO_MORE;
+using dosfs::E_NOT_FOUND;
+using dosfs::E_PATH_NOT_FOUND;
+using dosfs::is_critical;
 
 // A file opened for reading a piece at a time, so that no file's size
 // decides how much memory a read takes.

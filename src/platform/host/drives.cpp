@@ -191,8 +191,10 @@ private:
         for (std::size_t done = 0; !err && done < data.size();) {
             ssize_t n = ::write(fd, data.data() + done, data.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) err = n < 0 ? errno : ENOSPC;
-            else done += static_cast<std::size_t>(n);
+            if (n <= 0)
+                err = n < 0 ? errno : ENOSPC;
+            else
+                done += static_cast<std::size_t>(n);
         }
         if (::close(fd) != 0 && !err) err = errno;
         return err ? errno_to_dos(err, true) : 0;

@@ -2,11 +2,11 @@
 // A stream being read goes through a bounded buffer, whatever the file's
 // size; a stream being written (the program's own small files) is held in
 // memory and written whole when flushed.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <array>
 #include <list>
 
 #include "platform/dos.h"
@@ -22,9 +22,9 @@ struct FILE {
     bool text = true;
     bool dirty = false;
     bool error = false;
-    bool ended = false;  // read: the file's end or a text-mode Ctrl-Z reached
+    bool ended = false;   // read: the file's end or a text-mode Ctrl-Z reached
     bool ctrl_z = false;  // read: the buffered bytes end where a Ctrl-Z was
-    std::string data;    // write: the file as on disk
+    std::string data;     // write: the file as on disk
     std::unique_ptr<host::Reader> reader;
     std::array<char, 4096> buf{};
     std::size_t pos = 0, len = 0;  // read: next byte and bytes in buf

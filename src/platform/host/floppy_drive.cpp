@@ -31,14 +31,15 @@ std::string parent_of(const std::string& path) {
 // `create` makes a missing image file (for formatting).
 int open_medium(const std::string& path, Medium& medium, bool create) {
     medium = Medium{};
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) return critical(C_NOT_READY);
-        struct stat parent{};
+        struct stat parent {};
         if (::stat(parent_of(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return critical(C_NOT_READY);
         if (!create) return 0;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return critical(errno == EACCES || errno == EROFS || errno == EPERM ? C_WRITE_PROTECT : C_NOT_READY);
+        if (fd < 0)
+            return critical(errno == EACCES || errno == EROFS || errno == EPERM ? C_WRITE_PROTECT : C_NOT_READY);
         medium.disk = std::make_unique<fat::FileDisk>(fd, true, 0);
         medium.regular_file = true;
         return 0;
