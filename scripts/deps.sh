@@ -7,6 +7,8 @@ for pkg in cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchm
            mtools dosfstools nasm qemu-system-x86 tmux util-linux g++-multilib dosbox fdisk qemu-utils; do
   have "$pkg" || need+=("$pkg")
 done
+# The format and clang-tidy checks.
+for pkg in clang-format clang-tidy; do have "$pkg" || need+=("$pkg"); done
 # The man page check and the Debian package with its lintian run.
 for pkg in groff-base man-db lintian dpkg-dev file fakeroot; do have "$pkg" || need+=("$pkg"); done
 if [ ${#need[@]} -gt 0 ]; then

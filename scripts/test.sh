@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the normal
-# build, a Release and a Clang build, the same suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a bounded fuzzing run of every fuzzer
+# build, a Release and a Clang build (with the format and clang-tidy
+# checks), the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded fuzzing run of every fuzzer
 # (30 seconds each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +18,11 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_DOS16=OFF -DQB_TESTS=ON
 cmake --build build-release -j"$jobs"
 ctest --test-dir build-release --output-on-failure -j"$jobs" -R '^(man_page|Options\.|Flow\.|Floppy\.)'
-cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQB_TESTS=ON
+cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQB_TESTS=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build-clang -j"$jobs"
+# Formatting and clang-tidy over every file that build compiles.
+scripts/style.sh build-clang
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON -DQB_TESTS=ON
 cmake --build build-asan -j"$jobs"

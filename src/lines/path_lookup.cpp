@@ -167,7 +167,7 @@ void find_on_path(char* line, const char* bootdrive, const char* autoexec) {
     // Found in the root, the line runs as it stands.
     if (found_in(bootdrive, program, has_ext)) return;
 
-    char path_line[LINE_SIZE];
+    char path_line[LINE_SIZE] = {};
     machine_path_line(autoexec, path_line);
     const char* value = path_value(path_line);
     if (!value) return;

@@ -31,7 +31,7 @@ char* find_backslash(char* from) { return dos::strchr(from, '\\'); }
 
 // Where the kept text starts for a chosen backslash, and what goes in front:
 // a path that names its own drive keeps it.
-char* apply_drive_rule(char* line_start, char* backslash, Front& front) {
+char* apply_drive_rule(const char* line_start, char* backslash, Front& front) {
     if (backslash - line_start >= 2 && backslash[-1] == ':') {
         front = Front::None;
         return backslash - 2;
@@ -168,7 +168,7 @@ bool rewrite(char* line, std::int16_t mode, const char* bootdrive) {
             else
                 kept = lh_start(work, lh, front);
         }
-    } else if (dos::strstr(work, "SHELL=")) {
+    } else if (dos::strstr(work, "SHELL=")) {  // NOLINT(bugprone-branch-clone): the order of the tests is the rule
         return false;
     } else if (char* device = dos::strstr(work, "DEVICE=")) {
         if (work[0] == 'D') {

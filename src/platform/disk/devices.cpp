@@ -58,7 +58,7 @@ std::string VhdDynamic::open(ByteStore& store, const uint8_t footer[512], std::u
     std::unique_ptr<VhdDynamic> d(new VhdDynamic(store));
     std::memcpy(d->footer_, footer, 512);
     uint64_t size = store.size();
-    if (size % SECTOR_SIZE != 0 || size < 3 * SECTOR_SIZE) return "the VHD file has a broken length";
+    if (size % SECTOR_SIZE != 0 || size < 3 * uint64_t(SECTOR_SIZE)) return "the VHD file has a broken length";
     d->end_ = size - SECTOR_SIZE;
     uint64_t header_at = be64(footer + 16);
     uint8_t header[1024];

@@ -22,7 +22,7 @@ struct Entry {
 };
 
 Entry entry(const uint8_t s[512], int i) {
-    const uint8_t* e = s + TABLE + 16 * i;
+    const uint8_t* e = s + TABLE + 16 * std::size_t(i);
     return {e[0], e[4], le32(e + 8), le32(e + 12)};
 }
 

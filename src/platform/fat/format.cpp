@@ -76,8 +76,8 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     FatTable fat;
     fat.init(bpb);
     for (unsigned copy = 0; copy < bpb.fat_count; ++copy)
-        std::memcpy(image.data() + (bpb.fat_start() + copy * bpb.sectors_per_fat) * SECTOR_SIZE, fat.bytes().data(),
-                    fat.bytes().size());
+        std::memcpy(image.data() + std::size_t(bpb.fat_start() + copy * bpb.sectors_per_fat) * SECTOR_SIZE,
+                    fat.bytes().data(), fat.bytes().size());
     uint8_t* root = image.data() + std::size_t(bpb.root_start()) * SECTOR_SIZE;
     std::size_t slot = 0;
     if (options.reserve_system) {

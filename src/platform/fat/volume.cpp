@@ -241,6 +241,7 @@ Result FatVolume::remove_file(const DosPath& path) {
     // The entry goes first: a failure after it loses clusters, never data.
     const std::size_t per_sector = bpb_.bytes_per_sector / ENTRY_SIZE;
     std::vector<std::size_t> sectors;
+    sectors.reserve(gone.size());
     for (std::size_t k : gone) sectors.push_back(k / per_sector);
     std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());

@@ -226,11 +226,18 @@ private:
 
     bool inside_root(const fs::path& p) const {
         std::error_code ec;
-        fs::path root = fs::weakly_canonical(root_, ec);
+        // The root is locked for the whole run: resolved once.
+        if (root_real_.empty()) {
+            root_real_ = fs::weakly_canonical(root_, ec);
+            if (ec) {
+                root_real_.clear();
+                return false;
+            }
+        }
         fs::path real = fs::weakly_canonical(p, ec);
         if (ec) return false;
-        auto r = root.begin(), q = real.begin();
-        for (; r != root.end(); ++r, ++q)
+        auto r = root_real_.begin(), q = real.begin();
+        for (; r != root_real_.end(); ++r, ++q)
             if (q == real.end() || *r != *q) return false;
         return true;
     }
@@ -252,6 +259,7 @@ private:
     }
 
     std::string root_;
+    mutable fs::path root_real_;  // root_ with its links resolved, once known
 };
 
 // Set when drive C: cannot be made (see drive_setup_problem).
