@@ -106,11 +106,12 @@ inline constexpr std::array<Detector, 33> detectors{{
 }  // namespace detector_rows
 using detector_rows::detectors;
 
-// Every row is a detector: a function, or a sound card whose gate stands
-// before one of its lookups (or nowhere).
+// Every sound card's gate stands before one of its lookups (or nowhere).
+// Device rows are told by their empty card: a function's address is no
+// constant under the sanitizers.
 constexpr bool detectors_well_formed() {
     for (const Detector& d : detectors)
-        if (d.detect ? !d.card.name.empty() : !sound::well_formed(d.card)) return false;
+        if (!d.card.name.empty() && !sound::well_formed(d.card)) return false;
     return true;
 }
 static_assert(detectors_well_formed());
