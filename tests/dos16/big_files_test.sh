@@ -70,9 +70,7 @@ for row in "${cases[@]}"; do
       ! mcopy -n -i "$w/dos-a.img" "::$f" "$w/dos-$f" 2> /dev/null || fail "$name: A:\\$f copied"
     done
   fi
-  for f in BOOTDISK.SYS BOOTDISK.BAT BOOTDISK.\$\$\$; do
-    [ ! -e "$w/dos-c/$f" ] || fail "$name: C:\\$f left"
-  done
+  no_working_files "$name" "$w/dos-c"
   echo "ok: $name"
 done
 exit $((failures > 0))

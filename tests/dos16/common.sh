@@ -15,3 +15,11 @@ host_run() {
 }
 
 dos_status() { tr -dc '0-9' < "$1/d/RC.TXT"; }
+
+# no_working_files NAME C_DIR: the run's working files are gone from C:.
+no_working_files() {
+  local f
+  for f in BOOTDISK.SYS BOOTDISK.BAT BOOTDISK.\$\$\$; do
+    [ ! -e "$2/$f" ] || fail "$1: C:\\$f left"
+  done
+}

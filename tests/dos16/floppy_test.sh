@@ -49,9 +49,7 @@ for row in "${cases[@]}"; do
     fi
   done
   # The working files are gone from C: after the copy.
-  for f in BOOTDISK.SYS BOOTDISK.BAT BOOTDISK.\$\$\$; do
-    [ ! -e "$w/dos-c/$f" ] || fail "$name: C:\\$f left"
-  done
+  no_working_files "$name" "$w/dos-c"
   echo "ok: $name"
 done
 exit $((failures > 0))

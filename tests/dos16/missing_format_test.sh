@@ -39,9 +39,7 @@ for row in "${cases[@]}"; do
   grep -q "ready to be used as a boot disk" "$w/dos/d/OUT.TXT" && fail "$name: called ready"
   grep -q "FORMAT ran with" "$w/dos/d/OUT.TXT" && fail "$name: FORMAT ran"
   cmp -s "$w/a.img" "$w/before.img" || fail "$name: the floppy was written"
-  for f in BOOTDISK.SYS BOOTDISK.BAT; do
-    [ ! -e "$w/c/$f" ] || fail "$name: C:\\$f left"
-  done
+  no_working_files "$name" "$w/c"
   [ "$failures" = "$before_failures" ] && echo "ok: $name"
 done
 exit $((failures > 0))
