@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "command_drives.h"
 #include "platform/boot/boot.h"
 #include "platform/dos.h"
 #include "platform/fat/boot_sector.h"
@@ -49,35 +50,14 @@ private:
     int result_;
 };
 
-class Commands : public ::testing::Test {
+class Commands : public CommandDrives {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directory(dir / "c");
-        img = dir / "floppy.img";
-        host::set_drive('C', host::make_folder_drive(dir / "c"));
-        host::set_drive('A', host::make_floppy_drive(img));
-        host::capture_console(&out);
-    }
-    void TearDown() override {
-        host::capture_console(nullptr);
-        host::script_console_input(nullptr);
-        host::reset_drives();
-    }
-    int run(int (*cmd)(const std::string&), const std::string& args, const std::string& keys = "") {
-        out.clear();
-        input = keys;
-        host::script_console_input(&input);
-        return cmd(args);
-    }
     void c_file(const std::string& name, const std::string& data) { testutil::write_file(dir / "c/" + name, data); }
     std::string mtype(const std::string& name) { return shell("mtype -i '" + img + "' '::" + name + "'").out; }
     void expect_fsck_clean() {
         Shell r = shell("fsck.fat -n '" + img + "'");
         EXPECT_EQ(r.status, 0) << r.out;
     }
-
-    TempDir dir;
-    std::string img, out, input;
 };
 
 TEST_F(Commands, FormatMakesAFreshImageAndTalksLikeDos) {

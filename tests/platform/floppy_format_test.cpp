@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "command_drives.h"
 #include "platform/fat/format.h"
 #include "platform/host/commands.h"
 #include "platform/host/floppy.h"
@@ -90,28 +91,9 @@ TEST(FloppyFormat, OtherSizesAreRefusedBeforeAnyWrite) {
 
 // The built-in FORMAT on an image of each size: the size stays, and the
 // messages name it and count its space.
-class FormatCommand : public ::testing::Test {
+class FormatCommand : public CommandDrives {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directory(dir / "c");
-        img = dir / "floppy.img";
-        host::set_drive('C', host::make_folder_drive(dir / "c"));
-        host::set_drive('A', host::make_floppy_drive(img));
-        host::capture_console(&out);
-    }
-    void TearDown() override {
-        host::capture_console(nullptr);
-        host::script_console_input(nullptr);
-        host::reset_drives();
-    }
-    int format() {
-        out.clear();
-        input = "\nN\n";
-        host::script_console_input(&input);
-        return host::cmd_format("A: /B /V:QUILLBOOT ");
-    }
-    TempDir dir;
-    std::string img, out, input;
+    int format() { return run(host::cmd_format, "A: /B /V:QUILLBOOT ", "\nN\n"); }
 };
 
 TEST_F(FormatCommand, KeepsTheSizeAndSaysIt) {
