@@ -29,8 +29,13 @@ struct Run {
 
     char orig_config[128] = "C:\\config.sys";
     char orig_auto[128] = "C:\\autoexec.bat";
+    // The working files: these names, or the next free ones of their
+    // series when a file of the user's has them; set once the run has
+    // created its own file under the name, so only ours is ever deleted.
     char new_config[128] = "C:\\BOOTDISK.SYS";
     char new_auto[128] = "C:\\BOOTDISK.BAT";
+    bool made_new_config = false;
+    bool made_new_auto = false;
     // The second pass's pair: the DOS files Windows 95 set aside (CONFIG.DOS
     // and AUTOEXEC.DOS), whatever the names say.
     char japanese_config2[128] = "C:\\CONFIG.dos";

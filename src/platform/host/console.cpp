@@ -28,8 +28,19 @@ struct Terminal {
     termios original{};
 } term;
 
+// The run's clean-up (dos::atabort) and a signal that asks for it: the
+// run ends at the next safe point, where files can be deleted.
+void (*volatile cleanup)() = nullptr;
+volatile sig_atomic_t end_asked = 0;
+bool ending = false;
+
 void on_signal(int) {
-    // Give the terminal back exactly as it was, then end as a failed run.
+    if (cleanup && !end_asked) {
+        end_asked = 1;  // the key wait or drive access in progress ends the run
+        return;
+    }
+    // No clean-up, or asked twice: give the terminal back exactly as it
+    // was, then end as a failed run at once.
     if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
     static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
     if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset, sizeof reset - 1);
@@ -68,8 +79,12 @@ void on_continue(int) {
 
 // The terminal went away: from now on input has ended, as at the end of a
 // script, and the run goes on without anyone at the keyboard.
+// While a clean-up is set (the floppy not finished), it ends the run too.
 volatile sig_atomic_t hung_up = 0;
-void on_hangup(int) { hung_up = 1; }
+void on_hangup(int) {
+    hung_up = 1;
+    if (cleanup) end_asked = 1;
+}
 
 struct Setup {
     Setup() {
@@ -106,6 +121,7 @@ int read_byte() {
     if (input_over) return -1;
     unsigned char c;
     for (;;) {
+        end_if_interrupted();
         if (hung_up) return input_over = true, -1;
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
@@ -156,6 +172,23 @@ void console_write(const char* data, std::size_t len) {
 
 void console_restore() {
     if (term.saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+}
+
+bool ending_run() { return ending; }
+
+void end_run(int status) {
+    if (!ending) {
+        ending = true;
+        console_restore();
+        static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+        if (console_is_terminal()) console_write(reset, sizeof reset - 1);
+        if (void (*fn)() = cleanup) fn();
+    }
+    dos::exit(status);
+}
+
+void end_if_interrupted() {
+    if (end_asked && !ending) end_run(1);
 }
 
 }  // namespace host
@@ -216,6 +249,8 @@ char* gets(char* buffer, int size) {
 }
 
 int input_ended() { return host::input_over ? 1 : 0; }
+
+void atabort(void (*fn)()) { host::cleanup = fn; }
 
 void errputs(const char* text) {
     std::size_t len = strlen(text);

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/lock.h"
+#include "platform/host/storage.h"
 
 namespace fs = std::filesystem;
 
@@ -109,8 +110,27 @@ void take_drives() {
     struct stat ast {};
     if (::stat(a.path.c_str(), &ast) == 0) {
         if (ast.st_dev == cst.st_dev && ast.st_ino == cst.st_ino) refuse(a, "the floppy would be " + drive_c);
-        if (c_folder && !S_ISDIR(ast.st_mode) && folder_holds(c.path, cst.st_dev, ast))
-            refuse(a, "the floppy would be a file of " + drive_c);
+        // By any other name: a loop device over C:'s image, a partition and
+        // its disk, a mapped device over either.
+        Storage a_is = storage_of(ast);
+        if (c_folder) {
+            for (const Storage::File& f : a_is.files) {
+                struct stat fst {};
+                fst.st_dev = f.dev;
+                fst.st_ino = f.ino;
+                if (!S_ISDIR(ast.st_mode) && folder_holds(c.path, cst.st_dev, fst))
+                    refuse(a, "the floppy would be a file of " + drive_c);
+            }
+            if (overlap(a_is, device_storage(cst.st_dev)))
+                refuse(a, "the floppy would be the disk that holds " + drive_c);
+        } else {
+            switch (reach(ast, cst)) {
+            case Reach::None: break;
+            case Reach::Same: refuse(a, "the floppy would be " + drive_c);
+            case Reach::FileOf: refuse(a, "the floppy would be a file of " + drive_c);
+            case Reach::Holder: refuse(a, "the floppy would be the disk that holds " + drive_c);
+            }
+        }
     }
 
     lock(c, false);
