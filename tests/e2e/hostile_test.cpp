@@ -99,8 +99,10 @@ const OddFile odd_files[] = {
     {"autoexec_fifo", "AUTOEXEC.BAT", OddFile::Fifo, 1, no_files},
     {"config_dev_zero", "CONFIG.SYS", OddFile::ZeroLink, 1, no_files},
     {"config_socket", "CONFIG.SYS", OddFile::Socket, 1, no_files},
-    {"working_file_fifo", "BOOTDISK.SYS", OddFile::Fifo, 1, "Couldn't open BOOTDSK.SYS"},
-    {"working_file_dev_zero", "BOOTDISK.BAT", OddFile::ZeroLink, 1, "Couldn't open BOOTDSK.BAT"},
+    // Not ours: the working file takes the next free name, and the run goes
+    // on to the floppy's question.
+    {"working_file_fifo", "BOOTDISK.SYS", OddFile::Fifo, 1, "Do you wish to continue? (Y/N)"},
+    {"working_file_dev_zero", "BOOTDISK.BAT", OddFile::ZeroLink, 1, "Do you wish to continue? (Y/N)"},
 };
 
 class OddFiles : public Hostile, public ::testing::WithParamInterface<OddFile> {};
@@ -128,11 +130,19 @@ TEST_P(OddFiles, AreFilesThatCannotBeOpened) {
 #ifndef __SANITIZE_ADDRESS__
     r.prefix.insert(r.prefix.end(), {"prlimit", "--as=1000000000"});
 #endif
+    e2e::make_used_floppy(img);
     r.input = "y\nn\n";
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
     auto res = launch(r);
     if (sock >= 0) ::close(sock);
     EXPECT_EQ(res.status, p.status) << res.out << res.err;
     EXPECT_NE(res.out.find(p.text), std::string::npos) << res.out;
+    // The odd file is still there, as it was.
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, OddFiles, ::testing::ValuesIn(odd_files),
