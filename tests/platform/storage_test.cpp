@@ -36,28 +36,28 @@ public:
         device("block/dm-0", "253:0");
         fs::create_directories(dir / "sys/block/dm-0/slaves");
         fs::create_symlink("../../sda/sda2", dir / "sys/block/dm-0/slaves/sda2");
-        host::set_sysfs_root(dir / "sys");
+        os::set_device_tree(dir / "sys");
     }
-    ~Tree() { host::set_sysfs_root("/sys"); }
-    // A block device node's stat.
-    static struct stat blk(unsigned maj, unsigned min) {
-        struct stat st {};
-        st.st_mode = S_IFBLK | 0600;
-        st.st_rdev = makedev(maj, min);
-        return st;
+    ~Tree() { os::set_device_tree(""); }
+    // A block device.
+    static os::Info blk(unsigned maj, unsigned min) {
+        os::Info info;
+        info.kind = os::Kind::Device;
+        info.device = makedev(maj, min);
+        return info;
     }
-    struct stat file(const std::string& name) const {
-        struct stat st {};
-        ::stat((dir / name).c_str(), &st);
-        return st;
+    os::Info file(const std::string& name) const {
+        os::Info info;
+        os::stat(dir / name, info);
+        return info;
     }
     // A file on a file system held by the block device maj:min.
-    static struct stat file_on(unsigned maj, unsigned min) {
-        struct stat st {};
-        st.st_mode = S_IFREG | 0644;
-        st.st_dev = makedev(maj, min);
-        st.st_ino = 4242;
-        return st;
+    static os::Info file_on(unsigned maj, unsigned min) {
+        os::Info info;
+        info.kind = os::Kind::File;
+        info.volume = makedev(maj, min);
+        info.node = 4242;
+        return info;
     }
     testutil::TempDir dir;
 
@@ -86,7 +86,7 @@ TEST(FloppyReachesDriveC, EveryRoad) {
 
     struct Case {
         const char* road;
-        struct stat a, c;
+        os::Info a, c;
         host::Reach want;
     };
     const Case cases[] = {

@@ -1,12 +1,11 @@
 // The critical-error hook: every failing drive access of the program goes to
 // the installed handler, inside that access, and its answer is carried out.
-#include <unistd.h>
-
 #include <csetjmp>
+#include <cstdlib>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/lock.h"
+#include "platform/os/os.h"
 
 namespace {
 
