@@ -9,7 +9,7 @@
 set -euo pipefail
 bin=$1 probes=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${QB_KEEP:-}" ] || rm -rf "$work"' EXIT
 source "$(dirname "$0")/../common.sh"
 fail() { echo "FAIL: $*"; tr -d '\r' < "$work/out.txt" | tail -n 30; exit 1; }
 
