@@ -12,7 +12,7 @@
 namespace {
 
 const char usage_text[] =
-    "Usage: quillboot [--high] [-D<drive><directory>]\n"
+    "Usage: quillboot [-D<drive><directory>]\n"
     "       quillboot --help | --version\n"
     "\n"
     "Makes a boot floppy for a DOS game. quillboot reads C:\\CONFIG.SYS and\n"
