@@ -174,7 +174,8 @@ bool rewrite(char* line, std::int16_t mode, const char* bootdrive, Loader& loade
         if (!mode && begins_with_command(work, "LOADHIGH")) loader = Loader::LoadHigh;
         kept = loadhi_start(work, loadhi, front);
     } else if (char* high = dos::strstr(work, "DEVICEHIGH")) {
-        if (mode) loader = Loader::DeviceHigh;
+        if (mode && high == skip_blanks(work) && (is_blank(high[10]) || high[10] == '=' || high[10] == '/'))
+            loader = Loader::DeviceHigh;
         if (char* backslash = find_backslash(high + 10))
             kept = apply_drive_rule(work, backslash, front);
         else

@@ -275,6 +275,8 @@ const StripCase kKeepLoaders[] = {
     {"LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001", BATCH, "LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001"},
     {"LOADHIGH MOUSE.COM", BATCH, "LOADHIGH C:\\MOUSE.COM"},
     // Not DOS's loader as the line's command: dropped as always.
+    {"DEVICE=C:\\DEVICEHIGH\\A.SYS", CONFIG, "DEVICE=C:\\A.SYS"},
+    {"DEVICEHIGHER=C:\\A.SYS", CONFIG, "DEVICE=C:\\A.SYS"},
     {"LH C:\\A.EXE", CONFIG, "DEVICE=C:\\A.EXE"},
     {"LHX C:\\A.EXE", BATCH, "C:\\A.EXE"},
     {"DEVICE=C:\\QEMM\\LOADHI.SYS /R:1 C:\\SB16\\CTSB16.SYS", CONFIG, "DEVICE=C:\\SB16\\CTSB16.SYS"},
