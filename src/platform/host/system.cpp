@@ -1,7 +1,9 @@
 // The command runner: the host program named by COMSPEC, or, without one,
 // the built-in interpreter with its COPY, FORMAT, SYS and MODE.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -69,11 +71,14 @@ int run_builtin(const std::string& command_line) {
 
 namespace dos {
 
-int system(const char* command) {
+int run_command(const char* command) {
     if (strlen(command) > 123) return -1;
     host::flush_all_streams();  // pending output goes out before the command
     const char* comspec = std::getenv("COMSPEC");
     if (!comspec || !*comspec) {
+        // The built-in commands are judged by what they leave on the
+        // floppy: its SYS finds no system files on a folder C:, and the
+        // floppy it leaves has always been a finished one.
         host::run_builtin(command);
         return 0;
     }
@@ -83,13 +88,26 @@ int system(const char* command) {
     if (::posix_spawn(&pid, comspec, nullptr, nullptr, argv, environ) != 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status)) return 255;  // ended by a signal
     // posix_spawn reports a failed exec as exit status 127.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
-    return 0;
+    if (WEXITSTATUS(status) == 127) return -1;
+    return WEXITSTATUS(status);
 }
+
+int system(const char* command) { return run_command(command) < 0 ? -1 : 0; }
 
 // The built-in commands are always there; what an interpreter of COMSPEC
 // finds on its own search path cannot be known from here.
 int find_command(const char*) { return 0; }
+
+int interpreter(char* name, std::size_t size) {
+    if (size == 0) return -1;
+    name[0] = 0;
+    const char* comspec = std::getenv("COMSPEC");
+    if (!comspec || !*comspec) return 0;  // the built-in one
+    strlcpy(name, comspec, size);
+    struct stat st {};
+    return ::stat(comspec, &st) == 0 && S_ISREG(st.st_mode) && ::access(comspec, X_OK) == 0 ? 0 : -1;
+}
 
 }  // namespace dos
