@@ -148,8 +148,7 @@ dos::FILE* create_tmp(const char* const* names, std::size_t count, const char*& 
 
 // What cleaning the open file takes: its lines, the table's slots and the
 // spare memory. False when the file holds more than could ever be held.
-bool size_up(dos::FILE* in, std::uint32_t& lines, std::uint32_t& slots, std::uint32_t& size,
-             std::uint32_t& bytes) {
+bool size_up(dos::FILE* in, std::uint32_t& lines, std::uint32_t& slots, std::uint32_t& size, std::uint32_t& bytes) {
     bool fits = measure_file(in, lines, bytes);
     // Twice as many slots as lines: short probes.
     slots = 1;

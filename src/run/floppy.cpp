@@ -123,8 +123,7 @@ std::int16_t format_sysdisk(const Run& run) {
         // Without it not even the copies can be made: nothing is touched.
         char shown[dos::MAXPATH + 1];
         dos::strshow(shown, shell, sizeof shown);
-        dos::printf("%s was unable to start the command interpreter%s%s.\n", run.progname, shown[0] ? " " : "",
-                    shown);
+        dos::printf("%s was unable to start the command interpreter%s%s.\n", run.progname, shown[0] ? " " : "", shown);
         dos::printf(shown[0] ? "COMSPEC names no program that can be run. Please read the\n"
                              : "COMSPEC is not set. Please read the\n");
         return FORMAT_NO_INTERPRETER;

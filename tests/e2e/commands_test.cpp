@@ -31,9 +31,10 @@ struct Commands : ::testing::Test, e2e::Drives {
         e2e::make_used_floppy(img);
         // What a FORMAT and a SYS that do their work leave on a floppy.
         ASSERT_EQ(sh_status("mkfs.fat -n QUILLBOOT -C " + (bin / "fresh.img") + " 1440 > /dev/null"), 0);
-        ASSERT_EQ(sh_status("cp " + (bin / "fresh.img") + " " + (bin / "system.img") + " && MTOOLS_SKIP_CHECK=1 mcopy -i " +
-                            (bin / "system.img") + " " + (c / "IO.SYS") + " " + (c / "MSDOS.SYS") + " ::"),
-                  0);
+        ASSERT_EQ(
+            sh_status("cp " + (bin / "fresh.img") + " " + (bin / "system.img") + " && MTOOLS_SKIP_CHECK=1 mcopy -i " +
+                      (bin / "system.img") + " " + (c / "IO.SYS") + " " + (c / "MSDOS.SYS") + " ::"),
+            0);
     }
     // An interpreter that runs FORMAT and SYS as told and does nothing for
     // any other command (so no copies arrive).
@@ -108,7 +109,8 @@ struct NoInterpreter {
 };
 void PrintTo(const NoInterpreter& k, std::ostream* os) { *os << k.name; }
 
-const NoInterpreter no_interpreters[] = {{"missing", "no-such-interpreter"}, {"a_folder", ""}, {"not_runnable", "text"}};
+const NoInterpreter no_interpreters[] = {
+    {"missing", "no-such-interpreter"}, {"a_folder", ""}, {"not_runnable", "text"}};
 
 struct InterpreterCannotStart : Commands, ::testing::WithParamInterface<NoInterpreter> {};
 
@@ -134,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCannotStart, ::testing::ValuesIn(n
 // ---- what the cleaning needs on C:, claimed before FORMAT ---------------------------
 
 TEST_F(Commands, AllTemporaryNamesTakenEndsBeforeFormat) {
-    for (const char* name : {"BOOTDISK.$$$", "BOOTDSK0.$$$", "BOOTDSK1.$$$", "BOOTDSK2.$$$", "BOOTDSK3.$$$",
-                             "BOOTDSK4.$$$", "BOOTDSK5.$$$", "BOOTDSK6.$$$", "BOOTDSK7.$$$", "BOOTDSK8.$$$",
-                             "BOOTDSK9.$$$"})
+    for (const char* name :
+         {"BOOTDISK.$$$", "BOOTDSK0.$$$", "BOOTDSK1.$$$", "BOOTDSK2.$$$", "BOOTDSK3.$$$", "BOOTDSK4.$$$",
+          "BOOTDSK5.$$$", "BOOTDSK6.$$$", "BOOTDSK7.$$$", "BOOTDSK8.$$$", "BOOTDSK9.$$$"})
         testutil::write_file(c / name, std::string("the user's own ") + name + "\r\n");
     std::string floppy_before = testutil::read_file(img), c_before = files_of(c.path());
     r.input = "y\ny\n \n\nn\n ";
@@ -181,7 +183,9 @@ TEST(CleaningRoom, RootWithTwoFreeEntriesEndsBeforeFormat) {
     e2e::make_used_floppy(img);
     std::string floppy_before = testutil::read_file(img);
     auto listing = [&] { return sh("MTOOLS_SKIP_CHECK=1 mdir -b -a -i " + c_img + " :: | sort"); };
-    auto contents = [&] { return sh("MTOOLS_SKIP_CHECK=1 mtype -i " + c_img + " ::USER0.TXT ::USER11.TXT ::CONFIG.SYS"); };
+    auto contents = [&] {
+        return sh("MTOOLS_SKIP_CHECK=1 mtype -i " + c_img + " ::USER0.TXT ::USER11.TXT ::CONFIG.SYS");
+    };
     std::string listing_before = listing(), contents_before = contents();
     auto res = e2e::run({c_img, img, "y\ny\n \n\nn\n ", {}, {}, {}});
     EXPECT_EQ(res.status, 1);
