@@ -21,7 +21,7 @@ const std::string ready = "is ready to be used as a boot disk";
 // The user's files on C: (names and bytes), to compare before and after.
 std::string files_of(const std::string& dir) { return sh("cd '" + dir + "' && find . -type f | sort | xargs md5sum"); }
 
-struct Commands : ::testing::Test, e2e::Drives {
+struct CommandsOnTheFloppy : ::testing::Test, e2e::Drives {
     testutil::TempDir bin;
     void SetUp() override {
         machine({"DEVICE=C:\\CDROM\\CDROM.SYS /D:MSCD001"}, {"@ECHO OFF", "PATH C:\\DOS"});
@@ -67,7 +67,7 @@ const CommandCase command_cases[] = {
     {"sys_does_nothing", "works-format", ":", "\nSYS did not put IO.SYS on the disk in drive A:.\n", false},
 };
 
-struct CommandOutcome : Commands, ::testing::WithParamInterface<CommandCase> {};
+struct CommandOutcome : CommandsOnTheFloppy, ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(CommandOutcome, ACommandThatDidNotDoItsWorkEndsInTheFailureScreen) {
     const CommandCase& k = GetParam();
@@ -86,10 +86,10 @@ TEST_P(CommandOutcome, ACommandThatDidNotDoItsWorkEndsInTheFailureScreen) {
     EXPECT_EQ(files_of(c.path()), c_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandOutcome, ::testing::ValuesIn(command_cases),
+INSTANTIATE_TEST_SUITE_P(CommandsOnTheFloppy, CommandOutcome, ::testing::ValuesIn(command_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Commands, FormatAndSysThatDidTheirWorkLeadOnToTheCopies) {
+TEST_F(CommandsOnTheFloppy, FormatAndSysThatDidTheirWorkLeadOnToTheCopies) {
     interpreter("works-format", "works-sys");
     std::string c_before = files_of(c.path());
     r.input = "y\ny\n \n";
@@ -112,7 +112,7 @@ void PrintTo(const NoInterpreter& k, std::ostream* os) { *os << k.name; }
 const NoInterpreter no_interpreters[] = {
     {"missing", "no-such-interpreter"}, {"a_folder", ""}, {"not_runnable", "text"}};
 
-struct InterpreterCannotStart : Commands, ::testing::WithParamInterface<NoInterpreter> {};
+struct InterpreterCannotStart : CommandsOnTheFloppy, ::testing::WithParamInterface<NoInterpreter> {};
 
 TEST_P(InterpreterCannotStart, TheInterpreterIsNamedAndNothingIsTouched) {
     testutil::write_file(bin / "text", "not a program\n");
@@ -130,12 +130,12 @@ TEST_P(InterpreterCannotStart, TheInterpreterIsNamedAndNothingIsTouched) {
     EXPECT_EQ(files_of(c.path()), c_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCannotStart, ::testing::ValuesIn(no_interpreters),
+INSTANTIATE_TEST_SUITE_P(CommandsOnTheFloppy, InterpreterCannotStart, ::testing::ValuesIn(no_interpreters),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what the cleaning needs on C:, claimed before FORMAT ---------------------------
 
-TEST_F(Commands, AllTemporaryNamesTakenEndsBeforeFormat) {
+TEST_F(CommandsOnTheFloppy, AllTemporaryNamesTakenEndsBeforeFormat) {
     for (const char* name :
          {"BOOTDISK.$$$", "BOOTDSK0.$$$", "BOOTDSK1.$$$", "BOOTDSK2.$$$", "BOOTDSK3.$$$", "BOOTDSK4.$$$",
           "BOOTDSK5.$$$", "BOOTDSK6.$$$", "BOOTDSK7.$$$", "BOOTDSK8.$$$", "BOOTDSK9.$$$"})
@@ -150,7 +150,7 @@ TEST_F(Commands, AllTemporaryNamesTakenEndsBeforeFormat) {
     EXPECT_EQ(files_of(c.path()), c_before);
 }
 
-TEST_F(Commands, TooLittleMemoryForTheCleaningEndsBeforeFormat) {
+TEST_F(CommandsOnTheFloppy, TooLittleMemoryForTheCleaningEndsBeforeFormat) {
     // Enough for the scanning, too little for the cleaning's table of lines.
     r.env = {"QUILLBOOT_HEAP_LIMIT=100"};
     std::string floppy_before = testutil::read_file(img), c_before = files_of(c.path());
