@@ -12,7 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/lock.h"
+#include "platform/os/os.h"
 
 namespace dos {
 
@@ -300,7 +300,7 @@ long heap_used = 0;
 void* malloc(std::size_t size) {
     // QUILLBOOT_HEAP_LIMIT caps the heap, as a small DOS memory would.
     static long limit = [] {
-        const char* s = std::getenv("QUILLBOOT_HEAP_LIMIT");
+        const char* s = os::getenv("QUILLBOOT_HEAP_LIMIT");
         return s && *s ? std::atol(s) : -1L;
     }();
     if (limit >= 0 && heap_used + static_cast<long>(size) > limit) return nullptr;
@@ -353,7 +353,7 @@ void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n) {
     while (!open_streams().empty()) fclose(open_streams().front());
     host::console_restore();
     std::fflush(stdout);
-    host::release_drive_locks();
+    os::release_drive_locks();
     std::_Exit(status);
 }
 

@@ -1,20 +1,12 @@
 // The command runner: the host program named by COMSPEC, or, without one,
 // the built-in interpreter with its COPY, FORMAT, SYS and MODE.
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/host/command_text.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
-
-extern char** environ;
+#include "platform/os/os.h"
 
 namespace host {
 
@@ -74,24 +66,15 @@ namespace dos {
 int run_command(const char* command) {
     if (strlen(command) > 123) return -1;
     host::flush_all_streams();  // pending output goes out before the command
-    const char* comspec = std::getenv("COMSPEC");
-    if (!comspec || !*comspec) {
+    const char* comspec = os::command_interpreter();
+    if (!comspec) {
         // The built-in commands are judged by what they leave on the
         // floppy: its SYS finds no system files on a folder C:, and the
         // floppy it leaves has always been a finished one.
         host::run_builtin(command);
         return 0;
     }
-    // The interpreter gets the switch character, c, a blank and the command.
-    char* argv[] = {const_cast<char*>(comspec), const_cast<char*>("/c"), const_cast<char*>(command), nullptr};
-    pid_t pid;
-    if (::posix_spawn(&pid, comspec, nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (!WIFEXITED(status)) return 255;  // ended by a signal
-    // posix_spawn reports a failed exec as exit status 127.
-    if (WEXITSTATUS(status) == 127) return -1;
-    return WEXITSTATUS(status);
+    return os::run_command(comspec, command);
 }
 
 int system(const char* command) { return run_command(command) < 0 ? -1 : 0; }
@@ -103,11 +86,10 @@ int find_command(const char*) { return 0; }
 int interpreter(char* name, std::size_t size) {
     if (size == 0) return -1;
     name[0] = 0;
-    const char* comspec = std::getenv("COMSPEC");
-    if (!comspec || !*comspec) return 0;  // the built-in one
+    const char* comspec = os::command_interpreter();
+    if (!comspec) return 0;  // the built-in one
     strlcpy(name, comspec, size);
-    struct stat st {};
-    return ::stat(comspec, &st) == 0 && S_ISREG(st.st_mode) && ::access(comspec, X_OK) == 0 ? 0 : -1;
+    return os::can_run(comspec) ? 0 : -1;
 }
 
 }  // namespace dos
