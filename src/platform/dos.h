@@ -113,6 +113,9 @@ void closedir(DIR* dir);
 // DOS can read: not blank (sector 0 neither all zeros nor all F6h), not
 // absent, yet not understood. Its directory cannot be listed.
 int foreign_disk(char drive);
+// 0 when the disk in `drive` (a letter) holds a volume DOS can read, else
+// a DOS error code.
+int read_volume(char drive);
 
 // ---- path split and merge -----------------------------------------------------
 constexpr int MAXPATH = 80;
@@ -133,6 +136,15 @@ int system(const char* command);
 // (an interpreter's own command, or a program along the search path),
 // else -1: it cannot be run.
 int find_command(const char* command);
+// Runs the command as system() does, but tells its outcome: the command's
+// own exit code (0 to 255) where DOS gives it (a program found along the
+// search path is started directly, so its code is known), -1 when it could
+// not be started. A command only the interpreter can run gives what the
+// interpreter hands back, which may be 0 whatever the command did.
+int run_command(const char* command);
+// 0 when the interpreter that system() starts is there to be started,
+// else -1. Its name (empty when there is none to name) goes into name.
+int interpreter(char* name, std::size_t size);
 
 // ---- the drives around the program -------------------------------------------------
 // Checks the set-up the drives come from and holds drives C: and A: for

@@ -146,26 +146,65 @@ dos::FILE* create_tmp(const char* const* names, std::size_t count, const char*& 
     return nullptr;
 }
 
+// What cleaning the open file takes: its lines, the table's slots and the
+// spare memory. False when the file holds more than could ever be held.
+bool size_up(dos::FILE* in, std::uint32_t& lines, std::uint32_t& slots, std::uint32_t& size, std::uint32_t& bytes) {
+    bool fits = measure_file(in, lines, bytes);
+    // Twice as many slots as lines: short probes.
+    slots = 1;
+    while (fits && slots < 2 * lines) {
+        if (slots > MAX_HELD / SLOT / 2) fits = false;
+        slots <<= 1;
+    }
+    size = 0;
+    return fits && add(size, slots * SLOT) && add(size, bytes);
+}
+
 }  // namespace
+
+Dedupe cleaning_needs(const char* path, CleaningNeeds& needs) {
+    needs = CleaningNeeds{};
+    dos::FILE* in = dos::fopen(path, "rt");
+    if (!in) return Dedupe::Failed;
+    std::uint32_t lines = 0, slots = 0, size = 0, bytes = 0;
+    bool fits = size_up(in, lines, slots, size, bytes) && !dos::ferror(in);
+    dos::fclose(in);
+    if (!fits) return Dedupe::NoMemory;
+    if (lines == 0) return Dedupe::Empty;
+    needs.memory = size;
+    // The text held, less the length words, and a carriage return for
+    // each line at most: no more than the cleaned file takes on the disk.
+    needs.disk = bytes - lines * HEADER;
+    if (!add(needs.disk, lines)) return Dedupe::NoMemory;
+    return Dedupe::Done;
+}
+
+bool claim_tmp(const char* const* tmp_names, std::size_t tmp_count, std::uint32_t bytes, const char*& tmp_in_use) {
+    dos::FILE* out = create_tmp(tmp_names, tmp_count, tmp_in_use);
+    if (!out) return false;
+    char fill[PIECE];
+    for (std::size_t i = 0; i < sizeof fill - 1; ++i) fill[i] = 'x';
+    fill[sizeof fill - 1] = 0;
+    for (std::uint32_t left = bytes; left > 0;) {
+        std::uint32_t n = left < sizeof fill - 1 ? left : sizeof fill - 1;
+        dos::fputs(fill + (sizeof fill - 1 - n), out);
+        left -= n;
+    }
+    bool ok = !dos::ferror(out);
+    if (dos::fclose(out) != 0) ok = false;
+    return ok;
+}
 
 Dedupe remove_repeated_lines(const char* path, const char* const* tmp_names, std::size_t tmp_count,
                              const char*& tmp_in_use) {
     dos::FILE* in = dos::fopen(path, "rt");
     if (!in) return Dedupe::Failed;
-    std::uint32_t lines = 0, bytes = 0;
-    bool fits = measure_file(in, lines, bytes);
+    std::uint32_t lines = 0, slots = 0, size = 0, bytes = 0;
+    bool fits = size_up(in, lines, slots, size, bytes);
     if (fits && lines == 0) {
         dos::fclose(in);
         return Dedupe::Empty;
     }
-    // Twice as many slots as lines: short probes.
-    std::uint32_t slots = 1;
-    while (fits && slots < 2 * lines) {
-        if (slots > MAX_HELD / SLOT / 2) fits = false;
-        slots <<= 1;
-    }
-    std::uint32_t size = 0;
-    fits = fits && add(size, slots * SLOT) && add(size, bytes);
     dos::Spare* held = fits ? dos::spare_alloc(size) : nullptr;
     if (!held) {
         dos::fclose(in);
@@ -177,7 +216,8 @@ Dedupe remove_repeated_lines(const char* path, const char* const* tmp_names, std
         dos::spare_put(held, at, zeros, n);
     }
 
-    dos::FILE* out = create_tmp(tmp_names, tmp_count, tmp_in_use);
+    // A file claimed beforehand is ours to overwrite.
+    dos::FILE* out = tmp_in_use ? dos::fopen(tmp_in_use, "wt") : create_tmp(tmp_names, tmp_count, tmp_in_use);
     if (!out) {
         dos::spare_free(held);
         dos::fclose(in);

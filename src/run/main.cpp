@@ -213,13 +213,26 @@ int main(int argc, char** argv) {
 
     // The floppy.
     warn_list(run, "A:");
+    // What the cleaning needs on C: is there before FORMAT erases anything.
+    if (claim_cleaning(run) != 0) dos::exit(1);
     show(run, msg::FORMATTING);
-    if (format_sysdisk() != 0) {
+    switch (format_sysdisk(run)) {
+    case 0: break;
+    case FORMAT_NOT_FOUND:
         show(run, msg::CANT_RUN_FORMAT);
         dos::printf("\n");
         show(run, msg::FORMAT_MISSING);
         show(run, msg::SEE_DOCUMENTATION);
-        remove_working_files(run);
+        closeall(run);
+        dos::exit(1);
+    case FORMAT_NO_INTERPRETER:
+        show(run, msg::SEE_DOCUMENTATION);
+        closeall(run);
+        dos::exit(1);
+    default:
+        // A command that did not do its work: the floppy is no boot disk.
+        failure_screen(run);
+        closeall(run);
         dos::exit(1);
     }
     show(run, msg::CLEANING_UP);

@@ -3,7 +3,7 @@
 # repeats, in DOSBox with only part of its memory left to the program (a
 # resident stand-in holds the rest): with enough of it the floppy gets the
 # files the host build makes; with too little the run ends with the memory
-# error and no files copied.
+# error before FORMAT, the floppy as it was.
 #   big_files_test.sh HOST_QUILLBOOT QBOOT.COM
 source "$(dirname "$0")/common.sh"
 host=$1 com=$2
@@ -50,6 +50,7 @@ for row in "${cases[@]}"; do
   nasm -f bin "$here/sys.asm" -o "$w/dos-c/DOS/SYS.COM"
   nasm -f bin "$here/eat.asm" -o "$w/dos-c/DOS/EAT.COM"
   used_floppy "$w/dos-a.img"
+  cp "$w/dos-a.img" "$w/before.img"
   if ! QB_DOS_BEFORE="C:\\DOS\\EAT.COM $free" "$here/dosbox_run.sh" "$w/dos" "$com" "$w/dos-c" "$w/dos-a.img" "$tmp/in.txt"; then
     fail "$name: DOSBox run"
     continue
@@ -66,9 +67,9 @@ for row in "${cases[@]}"; do
     done
   else
     tr -d '\r' < "$w/dos/d/OUT.TXT" | grep -q "Memory Error! Aborting" || fail "$name: no memory error shown"
-    for f in CONFIG.SYS AUTOEXEC.BAT; do
-      ! mcopy -n -i "$w/dos-a.img" "::$f" "$w/dos-$f" 2> /dev/null || fail "$name: A:\\$f copied"
-    done
+    # Known before FORMAT: the floppy is left as it was.
+    grep -q "FORMAT ran with" "$w/dos/d/OUT.TXT" && fail "$name: FORMAT ran"
+    cmp -s "$w/dos-a.img" "$w/before.img" || fail "$name: the floppy was written"
   fi
   no_working_files "$name" "$w/dos-c"
   echo "ok: $name"

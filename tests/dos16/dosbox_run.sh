@@ -6,7 +6,8 @@
 # OUT.TXT (its standard output) and RC.TXT (its exit status, 0, 1 or 2 for
 # two and above). C:\DOS is the search path. The commands go in a batch
 # file: the configuration's autoexec only mounts the drives and calls it.
-# QB_DOS_BEFORE, when set, is a command the batch file runs first.
+# QB_DOS_BEFORE, when set, holds commands (one a line) the batch file runs
+# first.
 set -euo pipefail
 work=$1 prog=$2 cdir=$3 aimg=$4 input=$5
 shift 5
@@ -19,7 +20,7 @@ rm -f "$work/d/OUT.TXT" "$work/d/RC.TXT"
   printf '@ECHO OFF\r\n'
   printf 'PATH C:\\DOS\r\n'
   printf 'C:\r\n'
-  if [ -n "${QB_DOS_BEFORE:-}" ]; then printf '%s\r\n' "$QB_DOS_BEFORE"; fi
+  if [ -n "${QB_DOS_BEFORE:-}" ]; then while IFS= read -r line; do printf '%s\r\n' "$line"; done <<< "$QB_DOS_BEFORE"; fi
   printf 'D:\\%s %s < D:\\IN.TXT > D:\\OUT.TXT\r\n' "$name" "$*"
   printf 'IF ERRORLEVEL 2 GOTO two\r\n'
   printf 'IF ERRORLEVEL 1 GOTO one\r\n'

@@ -95,15 +95,15 @@ TEST_F(Floppy, YesAtTheWarningShowsTheFormatInstructionsAndErases) {
     EXPECT_EQ(mtype("CONFIG.SYS"), expected_config);
 }
 
-TEST_F(Floppy, InterpreterThatCannotStartGivesTheFormatMessage) {
+TEST_F(Floppy, InterpreterThatCannotStartIsNamed) {
     r.env = {"COMSPEC=" + (a / "no-such-interpreter")};
     r.input = "y\n";
     auto res = e2e::run(r);
     EXPECT_EQ(res.status, 1);
     std::string prog = QB_BINARY;
-    EXPECT_TRUE(res.out.ends_with(prog + " was unable to run the format program. FORMAT.EXE may\n\n"
-                                         "have been erased, or is not in your PATH. Please read the\n"
-                                         "documentation that came with your game for more information.\n"))
+    EXPECT_TRUE(res.out.ends_with(prog + " was unable to start the command interpreter " + (a / "no-such-interpreter") +
+                                  ".\nCOMSPEC names no program that can be run. Please read the\n"
+                                  "documentation that came with your game for more information.\n"))
         << res.out;
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.BAT"));
@@ -160,7 +160,10 @@ TEST_F(Floppy, OutOfMemoryWhileCleaning) {
     r.input = "y\n\nn\n";
     auto res = e2e::run(r);
     EXPECT_EQ(res.status, 1);
-    EXPECT_TRUE(res.out.ends_with("Cleaning up boot files...\n\nMemory Error! Aborting...\n")) << res.out;
+    // Known before FORMAT: the floppy is never touched.
+    EXPECT_TRUE(res.out.ends_with("\nMemory Error! Aborting...\n")) << res.out;
+    EXPECT_EQ(res.out.find("Formatting Boot Disk"), std::string::npos) << res.out;
+    EXPECT_FALSE(testutil::exists(img));
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.BAT"));
 }

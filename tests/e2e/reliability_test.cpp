@@ -32,13 +32,17 @@ TEST(Reliability, CleaningThatCannotWriteEndsAsAFailure) {
     testutil::TempDir c, a, bin;
     testutil::write_file(c / "CONFIG.SYS", crlf({"FILES=30"}));
     testutil::write_file(c / "AUTOEXEC.BAT", crlf({"PATH C:\\DOS"}));
-    // An interpreter whose FORMAT leaves folders under every name the
-    // cleaning may write its text to, so that it cannot write.
-    testutil::write_file(bin / "shell",
-                         "#!/bin/sh\ncd '" + c.path() +
-                             "' && mkdir -p 'BOOTDISK.$$$' BOOTDSK0.\\$\\$\\$ BOOTDSK1.\\$\\$\\$ "
-                             "BOOTDSK2.\\$\\$\\$ BOOTDSK3.\\$\\$\\$ BOOTDSK4.\\$\\$\\$ BOOTDSK5.\\$\\$\\$ "
-                             "BOOTDSK6.\\$\\$\\$ BOOTDSK7.\\$\\$\\$ BOOTDSK8.\\$\\$\\$ BOOTDSK9.\\$\\$\\$\nexit 0\n");
+    // An interpreter whose FORMAT formats the floppy and then leaves
+    // folders under every name the cleaning may write its text to (the one
+    // it claimed before FORMAT too), so that it cannot write.
+    ASSERT_EQ(testutil::shell("mkfs.fat -C " + (bin / "fresh.img") + " 1440").status, 0);
+    testutil::write_file(
+        bin / "shell",
+        "#!/bin/sh\ncase \"$2\" in FORMAT*) cat '" + (bin / "fresh.img") + "' > \"$QUILLBOOT_DRIVE_A\"; cd '" +
+            c.path() +
+            "' && rm -f 'BOOTDISK.$$$' && mkdir -p 'BOOTDISK.$$$' BOOTDSK0.\\$\\$\\$ BOOTDSK1.\\$\\$\\$ "
+            "BOOTDSK2.\\$\\$\\$ BOOTDSK3.\\$\\$\\$ BOOTDSK4.\\$\\$\\$ BOOTDSK5.\\$\\$\\$ "
+            "BOOTDSK6.\\$\\$\\$ BOOTDSK7.\\$\\$\\$ BOOTDSK8.\\$\\$\\$ BOOTDSK9.\\$\\$\\$;; esac\nexit 0\n");
     ::chmod((bin / "shell").c_str(), 0755);
     auto res = e2e::run({c.path(), a / "floppy.img", "y\n", {}, {"COMSPEC=" + bin / "shell"}, {}});
     EXPECT_EQ(res.status, 1);

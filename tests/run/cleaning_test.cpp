@@ -81,6 +81,38 @@ TEST_P(TempFile, LeavesTheUsersFileAlone) {
     for (const auto& f : GetParam().users_files) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
 }
 
+// What the cleaning needs is claimed first (its file under the first free
+// name, as large as the cleaned text); the cleaning then writes there, and
+// nothing of the claim is left.
+TEST_P(TempFile, ClaimedFirstTheCleaningLeavesNothingBehind) {
+    testutil::write_file(c / "BOOTDISK.SYS", crlf({"FILES=40", "FILES=40"}));
+    testutil::write_file(c / "BOOTDISK.BAT", crlf({"C:", "C:", "PATH C:\\DOS"}));
+    for (const auto& f : GetParam().users_files) testutil::write_file(c / f, "the user's own " + f + "\r\n");
+    auto before = std::filesystem::directory_iterator(c.path());
+    std::size_t files_before = static_cast<std::size_t>(std::distance(before, {}));
+    ASSERT_EQ(claim_cleaning(run), 0);
+    auto claimed = std::filesystem::directory_iterator(c.path());
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(claimed, {})), files_before + 1);
+    ASSERT_EQ(remove_duplicate_lines(run), 0);
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.SYS"), crlf({"FILES=40"}));
+    EXPECT_EQ(testutil::read_file(c / "BOOTDISK.BAT"), crlf({"C:", "PATH C:\\DOS"}));
+    auto after = std::filesystem::directory_iterator(c.path());
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(after, {})), files_before);
+    for (const auto& f : GetParam().users_files) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
+}
+
+TEST_F(Cleaning, ClaimWithEveryNameTakenFailsAndCleansUp) {
+    testutil::write_file(c / "BOOTDISK.SYS", crlf({"FILES=40"}));
+    testutil::write_file(c / "BOOTDISK.BAT", crlf({"C:"}));
+    std::vector<std::string> names = {"BOOTDISK.$$$"};
+    for (int i = 0; i < 10; ++i) names.push_back("BOOTDSK" + std::to_string(i) + ".$$$");
+    for (const auto& f : names) testutil::write_file(c / f, "the user's own " + f + "\r\n");
+    EXPECT_EQ(claim_cleaning(run), 1);
+    EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));
+    EXPECT_FALSE(testutil::exists(c / "BOOTDISK.BAT"));
+    for (const auto& f : names) EXPECT_EQ(testutil::read_file(c / f), "the user's own " + f + "\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cleaning, TempFile, ::testing::ValuesIn(temp_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

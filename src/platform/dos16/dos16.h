@@ -25,6 +25,9 @@ std::uint16_t peekw(std::uint16_t segment, std::uint16_t offset);
 // Copies the zero-terminated environment value of name ("COMSPEC") into
 // out; false when it is not set or does not fit.
 bool getenv(const char* name, char* out, std::size_t size);
+// Where the value of name starts in the environment's segment (peek it
+// there): for a value of any length. False when it is not set.
+bool env_find(const char* name, std::uint16_t& at);
 
 // Console: raw bytes to the standard output, as DOS gets them.
 void write_out(const char* data, std::size_t len);

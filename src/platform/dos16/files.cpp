@@ -301,6 +301,14 @@ void closedir(DIR* dir) { free(dir); }
 // apart would take absolute sector reads.
 int foreign_disk(char) { return 0; }
 
+int read_volume(char drive) {
+    Regs r;
+    r.ax = 0x3600;  // free space: DOS reads the volume to answer
+    r.dx = static_cast<std::uint16_t>(toupper(drive) - 'A' + 1);
+    dos16::int21(r);
+    return r.ax == 0xFFFF ? 15 : 0;
+}
+
 [[noreturn]] void exit(int status) {
     for (auto& f : streams) fclose(&f);
     dos16::Regs r;

@@ -106,9 +106,9 @@ std::uint16_t peekw(std::uint16_t segment, std::uint16_t offset) {
                                       (peek(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
 }
 
-bool getenv(const char* name, char* out, std::size_t size) {
+bool env_find(const char* name, std::uint16_t& at) {
     std::uint16_t env = peekw(psp(), 0x2C);
-    if (!env || size == 0) return false;
+    if (!env) return false;
     std::size_t name_len = dos::strlen(name);
     std::uint16_t i = 0;
     while (i < 0x7FF0 && peek(env, i)) {
@@ -116,20 +116,27 @@ bool getenv(const char* name, char* out, std::size_t size) {
         while (k < name_len && peek(env, static_cast<std::uint16_t>(i + k)) == static_cast<std::uint8_t>(name[k])) ++k;
         std::uint16_t j = static_cast<std::uint16_t>(i + k);
         if (k == name_len && peek(env, j) == '=') {
-            ++j;
-            std::size_t n = 0;
-            while (peek(env, static_cast<std::uint16_t>(j + n))) {
-                if (n + 1 >= size) return false;
-                out[n] = static_cast<char>(peek(env, static_cast<std::uint16_t>(j + n)));
-                ++n;
-            }
-            out[n] = 0;
-            return n > 0;
+            at = static_cast<std::uint16_t>(j + 1);
+            return true;
         }
         while (i < 0x7FF0 && peek(env, i)) ++i;
         ++i;
     }
     return false;
+}
+
+bool getenv(const char* name, char* out, std::size_t size) {
+    std::uint16_t j = 0;
+    if (size == 0 || !env_find(name, j)) return false;
+    std::uint16_t env = peekw(psp(), 0x2C);
+    std::size_t n = 0;
+    while (peek(env, static_cast<std::uint16_t>(j + n))) {
+        if (n + 1 >= size) return false;
+        out[n] = static_cast<char>(peek(env, static_cast<std::uint16_t>(j + n)));
+        ++n;
+    }
+    out[n] = 0;
+    return n > 0;
 }
 
 std::size_t heap_free() {

@@ -4,6 +4,7 @@
 // memory and written whole when flushed.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,15 @@ int _dos_getfileattr(const char* path, unsigned* attributes) {
     return 0;
 }
 
+int read_volume(char drive) {
+    char letter = static_cast<char>(toupper(drive));
+    host::Drive* d = host::drive(letter);
+    if (!d) return 15;  // invalid drive
+    std::vector<host::DirEntry> entries;
+    int r = host::access(letter, [&] { return d->list({}, entries); });
+    return r & 0xFF ? r & 0xFF : r;
+}
+
 DIR* opendir(const char* path) {
     char letter;
     host::DosPath p;
@@ -280,21 +290,35 @@ void rewinddir(DIR* dir) {
 
 void closedir(DIR* dir) { delete dir; }
 
+// Each block carries its size ahead of it, so that a freed block is given
+// back to the cap as DOS gives back freed memory.
+namespace {
+constexpr std::size_t BLOCK_HEADER = alignof(std::max_align_t);
+long heap_used = 0;
+}  // namespace
+
 void* malloc(std::size_t size) {
     // QUILLBOOT_HEAP_LIMIT caps the heap, as a small DOS memory would.
     static long limit = [] {
         const char* s = os::getenv("QUILLBOOT_HEAP_LIMIT");
         return s && *s ? std::atol(s) : -1L;
     }();
-    static long used = 0;
-    if (limit >= 0) {
-        if (used + static_cast<long>(size) > limit) return nullptr;
-        used += static_cast<long>(size);
-    }
-    return std::malloc(size);
+    if (limit >= 0 && heap_used + static_cast<long>(size) > limit) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + BLOCK_HEADER));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    heap_used += static_cast<long>(size);
+    return block + BLOCK_HEADER;
 }
 
-void free(void* block) { std::free(block); }
+void free(void* block) {
+    if (!block) return;
+    unsigned char* start = static_cast<unsigned char*>(block) - BLOCK_HEADER;
+    std::size_t size = 0;
+    std::memcpy(&size, start, sizeof size);
+    heap_used -= static_cast<long>(size);
+    std::free(start);
+}
 
 // Spare memory is the host's heap too, under the same cap.
 struct Spare {

@@ -63,19 +63,33 @@ int run_builtin(const std::string& command_line) {
 
 namespace dos {
 
-int system(const char* command) {
+int run_command(const char* command) {
     if (strlen(command) > 123) return -1;
     host::flush_all_streams();  // pending output goes out before the command
     const char* comspec = os::command_interpreter();
     if (!comspec) {
+        // The built-in commands are judged by what they leave on the
+        // floppy: its SYS finds no system files on a folder C:, and the
+        // floppy it leaves has always been a finished one.
         host::run_builtin(command);
         return 0;
     }
     return os::run_command(comspec, command);
 }
 
+int system(const char* command) { return run_command(command) < 0 ? -1 : 0; }
+
 // The built-in commands are always there; what an interpreter of COMSPEC
 // finds on its own search path cannot be known from here.
 int find_command(const char*) { return 0; }
+
+int interpreter(char* name, std::size_t size) {
+    if (size == 0) return -1;
+    name[0] = 0;
+    const char* comspec = os::command_interpreter();
+    if (!comspec) return 0;  // the built-in one
+    strlcpy(name, comspec, size);
+    return os::can_run(comspec) ? 0 : -1;
+}
 
 }  // namespace dos

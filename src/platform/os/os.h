@@ -151,7 +151,9 @@ void utf8_arguments(int argc, char** argv);
 // or null (the built-in ones run).
 const char* command_interpreter();
 // Runs "interpreter /c command" and waits for it; -1 when it could not be
-// started, else 0.
+// started, else its exit status (255 when a signal ended it).
 int run_command(const char* interpreter, const char* command);
+// True when path names a file this system can start as a program.
+bool can_run(const char* path);
 
 }  // namespace os

@@ -1,8 +1,10 @@
 // The clock, the environment, the arguments and running a command on a
 // POSIX system.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -46,9 +48,15 @@ int run_command(const char* interpreter, const char* command) {
     if (::posix_spawn(&pid, interpreter, nullptr, nullptr, argv, environ) != 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status)) return 255;  // ended by a signal
     // posix_spawn reports a failed exec as exit status 127.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
-    return 0;
+    if (WEXITSTATUS(status) == 127) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool can_run(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && ::access(path, X_OK) == 0;
 }
 
 }  // namespace os
