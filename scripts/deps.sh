@@ -4,7 +4,7 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev \
-           mtools dosfstools nasm qemu-system-x86 tmux util-linux g++-multilib dosbox fdisk qemu-utils; do
+           mtools dosfstools nasm qemu-system-x86 tmux util-linux g++-multilib dosbox fdisk qemu-utils libnbd-dev; do
   have "$pkg" || need+=("$pkg")
 done
 # The format and clang-tidy checks.

@@ -13,9 +13,12 @@ enum class LockResult { Held, InUse, Failed };
 // (a read lock where it can only be read) plus flock. create_missing: a
 // missing file in an existing folder is made empty to be held, and deleted
 // again at release when still empty. On Failed, err holds the errno.
-LockResult lock_drive(const std::string& path, bool create_missing, int& err);
+// qemu_locks: the image is opened by QEMU, which takes its own byte-range
+// locks (and finds a running VM's); ours would stop it, so only flock.
+LockResult lock_drive(const std::string& path, bool create_missing, int& err, bool qemu_locks = false);
 
-// Lets every lock go. Safe in a signal handler.
+// Ends the QEMU server of drive C:, if any, and lets every lock go. Safe
+// in a signal handler.
 void release_drive_locks();
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/image_drive.h"
 #include "platform/host/lock.h"
 
 namespace fs = std::filesystem;
@@ -64,9 +65,9 @@ bool folder_holds(const fs::path& root, dev_t root_dev, const struct stat& st) {
     return false;
 }
 
-void lock(const Setting& s, bool create_missing) {
+void lock(const Setting& s, bool create_missing, bool qemu_locks = false) {
     int err = 0;
-    switch (lock_drive(s.path, create_missing, err)) {
+    switch (lock_drive(s.path, create_missing, err, qemu_locks)) {
     case LockResult::Held: return;
     case LockResult::InUse: refuse(s, "in use by another program; try again when it has finished");
     case LockResult::Failed: refuse(s, std::string("cannot be held for the run: ") + std::strerror(err));
@@ -113,7 +114,7 @@ void take_drives() {
             refuse(a, "the floppy would be a file of " + drive_c);
     }
 
-    lock(c, false);
+    lock(c, false, !c_folder && served_by_qemu(c.path));
     lock(a, true);
 
     // A disk image as C:: its format, partition and volume, read only now
