@@ -10,7 +10,7 @@ done
 # The format and clang-tidy checks.
 for pkg in clang-format clang-tidy; do have "$pkg" || need+=("$pkg"); done
 # The man page check and the Debian package with its lintian run.
-for pkg in groff-base man-db lintian dpkg-dev file fakeroot; do have "$pkg" || need+=("$pkg"); done
+for pkg in groff-base man-db lintian dpkg-dev file fakeroot time; do have "$pkg" || need+=("$pkg"); done
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive

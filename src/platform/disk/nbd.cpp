@@ -253,7 +253,11 @@ Problem serve_with_qemu(const std::string& path, const QemuFormat& format, std::
     bool read_only = format.read_only || !store->writable();
     std::string opts = std::string("driver=") + format.driver +
                        ",file.driver=file,file.filename=" + option_value(path);
-    std::vector<std::string> args = {program, "--image-opts", opts, "--shared=1"};
+    // cache=unsafe: a flush still writes QEMU's tables out to the file,
+    // but does not wait for the disk, as a raw image's writes reach the
+    // page cache only (see host/floppy_drive.cpp); a flush to the platter per DOS
+    // call cost about a second a run.
+    std::vector<std::string> args = {program, "--image-opts", opts, "--shared=1", "--cache=unsafe"};
     if (read_only) args.emplace_back("--read-only");
 
     int listen_fd = listen_privately();
