@@ -7,9 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-15}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target quillboot >/dev/null
-bin=$PWD/build-bench/quillboot
+# Its own build: the other benchmarks link statically, which libnbd cannot.
+cmake -S . -B build-bench-qemu -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF -DQB_NBD=ON >/dev/null
+cmake --build build-bench-qemu -j"$(nproc)" --target quillboot >/dev/null
+bin=$PWD/build-bench-qemu/quillboot
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
