@@ -68,7 +68,8 @@ Problem open_container(const std::string& path, Image& out, const QemuServer& se
         if (!server) return refuse(std::string("disk image is in ") + f.name + " format", path);
         if (Problem p = server(f, out.store)) return p;
         uint64_t bytes = out.store->size();
-        out.disk = std::make_unique<RawDevice>(*out.store, 0, uint32_t(std::min<uint64_t>(bytes / SECTOR_SIZE, 0xFFFFFFFFu)));
+        out.disk =
+            std::make_unique<RawDevice>(*out.store, 0, uint32_t(std::min<uint64_t>(bytes / SECTOR_SIZE, 0xFFFFFFFFu)));
         out.container = f.name;
         return {};
     }

@@ -198,6 +198,7 @@ int above_std(int fd) {
 // Ctrl-C is ours to handle), output to err_fd. The pid, or -1.
 pid_t spawn(const std::vector<std::string>& args, int listen_fd, int err_fd) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env_store;
@@ -205,6 +206,7 @@ pid_t spawn(const std::vector<std::string>& args, int listen_fd, int err_fd) {
         if (std::strncmp(*e, "LISTEN_", 7) != 0) env_store.emplace_back(*e);
     env_store.emplace_back("LISTEN_FDS=1");
     std::vector<char*> envp;
+    envp.reserve(env_store.size() + 2);
     for (std::string& e : env_store) envp.push_back(e.data());
     char listen_pid[32] = "LISTEN_PID=";
     envp.push_back(listen_pid);
@@ -246,13 +248,12 @@ bool qemu_serving_built() { return true; }
 Problem serve_with_qemu(const std::string& path, const QemuFormat& format, std::unique_ptr<ByteStore>& store) {
     std::string program = find_program("qemu-nbd");
     if (program.empty())
-        return {false,
-                std::string("disk image is in ") + format.name + " format; install qemu-utils, or " + convert_hint(path)};
+        return {false, std::string("disk image is in ") + format.name + " format; install qemu-utils, or " +
+                           convert_hint(path)};
     stop_qemu_server();
 
     bool read_only = format.read_only || !store->writable();
-    std::string opts = std::string("driver=") + format.driver +
-                       ",file.driver=file,file.filename=" + option_value(path);
+    std::string opts = std::string("driver=") + format.driver + ",file.driver=file,file.filename=" + option_value(path);
     // cache=unsafe: a flush still writes QEMU's tables out to the file,
     // but does not wait for the disk, as a raw image's writes reach the
     // page cache only (see host/floppy_drive.cpp); a flush to the platter per DOS
@@ -319,7 +320,7 @@ void stop_qemu_server() {
             pid_t r = ::waitpid(pid, nullptr, WNOHANG);
             gone = r == pid || (r < 0 && errno != EINTR);
             if (!gone) {
-                timespec t{0, 10 * 1000 * 1000};
+                timespec t{0, 10L * 1000 * 1000};
                 ::nanosleep(&t, nullptr);
             }
         }
