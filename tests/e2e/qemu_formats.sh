@@ -4,6 +4,8 @@
 # where it can check the format; converted back to raw it holds the files
 # the raw run left, fsck.fat finds the volume clean, and every byte outside
 # the partition is as it was. A backing file stays byte for byte as it was.
+# All runs stand at one SOURCE_DATE_EPOCH, so the image converted back is
+# the raw run's image byte for byte.
 # Usage: qemu_formats.sh quillboot "16 32"   (the FAT sizes to run)
 set -euo pipefail
 bin=$1 fats=${2:-"16 32"}
@@ -22,7 +24,7 @@ for f in DOS/HIMEM.SYS DOS/MSCDEX.EXE CDROM/CDROM.SYS; do head -c 3000 /dev/uran
 head -c 70000 /dev/urandom > "$tree/Long Folder Name/a long file name.bin"
 run() {  # drive C:, drive A:
   rm -f "$2"
-  printf 'y\n\nn\n ' | env -u COMSPEC QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$bin" > "$work/out.txt" 2>&1
+  printf 'y\n\nn\n ' | env -u COMSPEC SOURCE_DATE_EPOCH=851644800 QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$bin" > "$work/out.txt" 2>&1
 }
 floppy_files() {
   mdir -b -/ -i "$1" :: | sort
@@ -70,6 +72,7 @@ for fat in $fats; do
   cp --sparse=always "$raw" "$work/ran.raw"
   run "$work/ran.raw" "$work/ref.img" || fail "status $?"
   floppy_files "$work/ref.img" > "$work/ref.txt"
+  cmp -s "$raw" "$work/ran.raw" && fail "the raw run wrote nothing on C:"
   volume_files "$work/ran.raw" > "$work/ref-files.txt"
   grep -q "C.\\\\CDROM\\\\CDROM.SYS" "$work/ref.txt" || fail "the raw run made no CD-ROM line"
 
@@ -92,6 +95,7 @@ for fat in $fats; do
     [ "$status" = 0 ] || fail "status $status"
     floppy_files "$work/a.img" > "$work/got.txt"
     diff "$work/ref.txt" "$work/got.txt" > /dev/null || fail "the floppy differs from the raw run's: $(diff "$work/ref.txt" "$work/got.txt" | head)"
+    cmp -s "$work/ref.img" "$work/a.img" || fail "the floppy image is not the raw run's byte for byte"
     ls "$work/tmp" | grep -q . && fail "left in TMPDIR: $(ls "$work/tmp")"
     if ! qemu-img check -q "$image" > "$work/check.txt" 2>&1; then
       grep -q "not support" "$work/check.txt" || { cat "$work/check.txt"; fail "qemu-img check"; }
@@ -100,6 +104,7 @@ for fat in $fats; do
     rm -f "$work/back.raw"
     qemu-img convert -O raw "$image" "$work/back.raw" || fail "qemu-img cannot convert it back"
     outside "$work/back.raw" | cmp -s - "$work/outside.before" || fail "bytes outside the partition changed"
+    cmp -s "$work/back.raw" "$work/ran.raw" || fail "converted back, it is not the raw run's image: $(cmp "$work/back.raw" "$work/ran.raw" 2>&1 | head -1)"
     volume_files "$work/back.raw" > "$work/got-files.txt"
     diff "$work/ref-files.txt" "$work/got-files.txt" > /dev/null || fail "C: holds other files than the raw run's: $(diff "$work/ref-files.txt" "$work/got-files.txt" | head)"
     echo "ok: $case"
