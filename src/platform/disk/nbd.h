@@ -17,11 +17,9 @@ bool qemu_serving_built();
 // Starts qemu-nbd for the image at path as `format` and connects to it:
 // store becomes its export. Read-only when the image cannot be written or
 // QEMU can only read the format. The problem's text follows
-// "QUILLBOOT_DRIVE_C=<path>: ". Only one server runs at a time.
+// "QUILLBOOT_DRIVE_C=<path>: ". Only one server runs at a time; the
+// process is the system's matter (os::start_server), ended with the drive
+// locks on every way out.
 Problem serve_with_qemu(const std::string& path, const QemuFormat& format, std::unique_ptr<ByteStore>& store);
-
-// Ends qemu-nbd, if it runs, waits for it, and removes its socket.
-// Safe in a signal handler; called on every way out of the program.
-void stop_qemu_server();
 
 }  // namespace disk

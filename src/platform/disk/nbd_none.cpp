@@ -9,6 +9,4 @@ Problem serve_with_qemu(const std::string& path, const QemuFormat& format, std::
     return {false, std::string("disk image is in ") + format.name + " format; " + convert_hint(path)};
 }
 
-void stop_qemu_server() {}
-
 }  // namespace disk

@@ -6,6 +6,7 @@
 #include "platform/disk/image.h"
 #include "platform/disk/nbd.h"
 #include "platform/host/floppy.h"
+#include "platform/os/os.h"
 
 namespace host {
 
@@ -53,7 +54,7 @@ bool served_by_qemu(const std::string& path) {
 std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive) {
     std::string where = "QUILLBOOT_DRIVE_C=" + printable(path) + ": ";
     std::unique_ptr<disk::FileStore> file;
-    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + std::strerror(e);
+    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + os::error_text(e);
     disk::Image image;
     disk::QemuServer server;
     if (disk::qemu_serving_built() && !file->block_device())

@@ -8,6 +8,7 @@
 
 #include "platform/dos_types.h"
 #include "platform/options.h"
+#include "platform/os/os.h"
 #include "quillboot_version.h"
 
 namespace {
@@ -103,6 +104,7 @@ void take_source_date_epoch() {
 }  // namespace
 
 void answer_program_options(int argc, char** argv) {
+    os::utf8_arguments(argc, argv);
     for (int i = 1; i < argc && argv[i]; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) print_and_exit(usage_text);

@@ -1,5 +1,5 @@
-#include "platform/host/lock.h"
-
+// Drive locks on a POSIX system: open-file-description locks over the
+// whole file, and flock, which also holds a folder.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/disk/nbd.h"
+#include "platform/os/os.h"
 
-namespace host {
+namespace os {
 
 namespace {
 
@@ -81,7 +81,7 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err, bo
 }
 
 void release_drive_locks() {
-    disk::stop_qemu_server();  // the image closed by QEMU before it is free
+    stop_server();  // the image closed by its server before it is free
     if (created_fd >= 0) {
         struct stat st {};
         if (::fstat(created_fd, &st) == 0 && st.st_size == 0) ::unlink(created);
@@ -94,4 +94,4 @@ void release_drive_locks() {
         }
 }
 
-}  // namespace host
+}  // namespace os
