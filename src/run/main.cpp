@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     bool d_flag = false;
     bool second_pass = false;
 
-    answer_program_options(argc, argv);  // --help, --version: before anything else
+    run.high = take_high_option(argc, argv);  // out of the way of the -D argument
+    answer_program_options(argc, argv);       // --help, --version: before anything else
 
     // The program's own path, only ever shown: as a name from a disk.
     dos::strshow(run.progname, argc > 0 && argv[0] ? argv[0] : "", sizeof run.progname);
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
 
     for (;;) {
         if (run_pass) {
+            keep_memory_managers(run);  // only with the high option: first in CONFIG.SYS
             for (const Detector& d : detectors) run_detector(d, run);
             if (run.scancount == 0) {
                 dos::fputs("FILES=40\n", run.newconfig);
