@@ -4,13 +4,13 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev \
-           mtools dosfstools nasm qemu-system-x86 tmux util-linux g++-multilib dosbox fdisk qemu-utils; do
+           mtools dosfstools nasm qemu-system-x86 tmux util-linux g++-multilib dosbox fdisk qemu-utils libnbd-dev; do
   have "$pkg" || need+=("$pkg")
 done
 # The format and clang-tidy checks.
 for pkg in clang-format clang-tidy; do have "$pkg" || need+=("$pkg"); done
 # The man page check and the Debian package with its lintian run.
-for pkg in groff-base man-db lintian dpkg-dev file fakeroot; do have "$pkg" || need+=("$pkg"); done
+for pkg in groff-base man-db lintian dpkg-dev file fakeroot time; do have "$pkg" || need+=("$pkg"); done
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive

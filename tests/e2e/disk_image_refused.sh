@@ -4,8 +4,9 @@
 # title screen, and the file stays byte for byte as it was. A read-only
 # image is a C: that cannot be written: the write-protect error, and Q ends
 # the run with the image unchanged.
+# Usage: disk_image_refused.sh quillboot [ON|OFF]   (whether QEMU serves qcow2: QB_NBD)
 set -euo pipefail
-bin=$1
+bin=$1 served=${2:-OFF}
 work=$(mktemp -d)
 loop=""
 trap '[ -z "$loop" ] || losetup -d "$loop"; rm -rf "$work"' EXIT
@@ -29,15 +30,23 @@ head -c 1048576 /dev/urandom > "$work/noise.bin"
 nl=$'\n'
 mkdir "$work/odd${nl}name"; cp "$work/pc.qcow2" "$work/odd${nl}name/pc.qcow2"
 
+# An empty qcow2: refused by its format, or, served by QEMU, for what it holds.
+qcow2_says="disk image is in qcow2 format; convert it with: qemu-img convert -O raw"
+odd_says="$qcow2_says '$work/odd?name/pc.qcow2' '$work/odd?name/pc.img'"
+qcow2_says="$qcow2_says $work/pc.qcow2 $work/pc.img"
+if [ "$served" = ON ]; then
+  qcow2_says="the qcow2 holds neither a partition table nor a FAT volume"
+  odd_says=$qcow2_says
+fi
 # file | QUILLBOOT_C_PARTITION | the whole line on standard error
 cases=(
-  "$work/pc.qcow2||quillboot: QUILLBOOT_DRIVE_C=$work/pc.qcow2: disk image is in qcow2 format; convert it with: qemu-img convert -O raw $work/pc.qcow2 $work/pc.img"
+  "$work/pc.qcow2||quillboot: QUILLBOOT_DRIVE_C=$work/pc.qcow2: $qcow2_says"
   "$work/linux.img||quillboot: QUILLBOOT_DRIVE_C=$work/linux.img: no FAT partition in the partition table (found partition 1 (type 83h), partition 2 (type 82h)); name one with QUILLBOOT_C_PARTITION=N"
   "$work/linux.img|2|quillboot: QUILLBOOT_C_PARTITION=2: partition 2 (type 82h) holds no FAT volume"
   "$work/linux.img|9|quillboot: QUILLBOOT_C_PARTITION=9: the disk image has no partition 9"
   "$work/past.img||quillboot: QUILLBOOT_DRIVE_C=$work/past.img: partition 1 (type 06h) runs past the end of the disk"
   "$work/noise.bin||quillboot: QUILLBOOT_DRIVE_C=$work/noise.bin: neither a partition table nor a FAT volume found; if it is a disk image in another format, convert it with: qemu-img convert -O raw $work/noise.bin $work/noise.img"
-  "$work/odd${nl}name/pc.qcow2||quillboot: QUILLBOOT_DRIVE_C=$work/odd?name/pc.qcow2: disk image is in qcow2 format; convert it with: qemu-img convert -O raw '$work/odd?name/pc.qcow2' '$work/odd?name/pc.img'"
+  "$work/odd${nl}name/pc.qcow2||quillboot: QUILLBOOT_DRIVE_C=$work/odd?name/pc.qcow2: $odd_says"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r -d '' file partition want < <(printf '%s' "$row") || true

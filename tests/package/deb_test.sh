@@ -2,9 +2,9 @@
 # cpack -G DEB: a package with computed dependencies and its control fields,
 # clean under lintian, whose binary, unpacked with dpkg-deb -x, runs the demo
 # machine it carries.
-#   deb_test.sh BUILD_DIR
+#   deb_test.sh BUILD_DIR [ON|OFF]   (whether the build serves QEMU's formats: QB_NBD)
 source "$(dirname "$0")/common.sh"
-build=$1
+build=$1 nbd=${2:-OFF}
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" > "$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; exit 1; }
 deb=$(find "$tmp/pkg" -maxdepth 1 -name 'quillboot_*.deb')
@@ -28,6 +28,12 @@ grep -q "libc6 (>= " <<<"$depends" || fail "Depends lacks libc6: $depends"
 for lib in libstdc++6 libgcc-s1; do
   ! grep -q "$lib" <<<"$depends" || fail "Depends names $lib, linked in: $depends"
 done
+# Served by qemu-nbd through libnbd: the library is a dependency, the
+# program (run, not linked) a recommendation.
+if [ "$nbd" = ON ]; then
+  grep -q "libnbd0 (>= " <<<"$depends" || fail "Depends lacks libnbd0: $depends"
+  [ "$(field Recommends)" = qemu-utils ] || fail "Recommends: $(field Recommends)"
+fi
 
 # Tags of severity error or warning fail the test; info and pedantic tags do not.
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$tmp/lintian.txt" 2>&1 ||

@@ -261,7 +261,11 @@ TEST(Image, ChoiceOfTheVolume) {
     }
 }
 
-TEST(Image, RefusedFormatsAreNamedWithTheirConversion) {
+// Without a server a format QEMU knows is refused with its conversion;
+// with one, it goes to the server under QEMU's driver name and the stack
+// is opened on the disk the server gives. A differencing VHD goes to
+// neither: QEMU would read it without its parent.
+TEST(Image, FormatsQemuKnows) {
     auto with_head = [](const std::string& magic, std::size_t at) {
         std::vector<uint8_t> d(64 * 1024, 0);
         std::memcpy(d.data() + at, magic.data(), magic.size());
@@ -275,29 +279,78 @@ TEST(Image, RefusedFormatsAreNamedWithTheirConversion) {
         disk::put_be32(f + 64, disk::vhd_checksum(f, 512, 64));
         return d;
     };
-    const char* convert = "; convert it with: qemu-img convert -O raw 'my disk.x' 'my disk.img'";
-    const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
-        {with_head(std::string("QFI\xfb\0\0\0\3", 8), 0), "disk image is in qcow2 format"},
-        {with_head(std::string("QFI\xfb\0\0\0\1", 8), 0), "disk image is in qcow format"},
-        {with_head("<<< Oracle VM VirtualBox Disk Image >>>\n", 0), ""},
-        {with_head("KDMV", 0), "disk image is in VMDK format"},
-        {with_head("# Disk DescriptorFile", 0), "disk image is in VMDK format"},
-        {with_head("vhdxfile", 0), "disk image is in VHDX format"},
-        {vhd(4), "disk image is a differencing VHD (it needs its parent image)"},
+    auto vdi = [&] {
+        std::vector<uint8_t> d = with_head("<<< Oracle VM VirtualBox Disk Image >>>\n", 0);
+        std::memcpy(d.data() + 0x40, "\x7f\x10\xda\xbe", 4);
+        return d;
     };
-    for (auto [bytes, want] : cases) {
-        if (want.empty()) {  // VDI: the text, then the signature at 40h
-            std::memcpy(bytes.data() + 0x40, "\x7f\x10\xda\xbe", 4);
-            want = "disk image is in VDI format";
-        }
-        SCOPED_TRACE(want);
-        auto store = std::make_unique<disk::MemoryStore>(bytes);
+    auto stream_optimized = [&] {
+        std::vector<uint8_t> d = with_head("KDMV", 0);
+        d[77] = 1;  // compressAlgorithm: deflate
+        return d;
+    };
+    const std::string convert = "; convert it with: qemu-img convert -O raw 'my disk.x' 'my disk.img'";
+    const std::string differencing =
+        "disk image is a differencing VHD, whose parent image neither this program nor QEMU reads; "
+        "merge it into its parent first";
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* driver;  // null: never served
+        bool read_only;
+        std::string refused;  // the text without a server
+    };
+    const std::vector<Case> cases = {
+        {with_head(std::string("QFI\xfb\0\0\0\3", 8), 0), "qcow2", false, "disk image is in qcow2 format" + convert},
+        {with_head(std::string("QFI\xfb\0\0\0\1", 8), 0), "qcow", false, "disk image is in qcow format" + convert},
+        {with_head(std::string("QFI\xfb\0\0\0\2", 8), 0), "qcow2", false, "disk image is in qcow2 format" + convert},
+        {with_head("QED", 0), "qed", false, "disk image is in QED format" + convert},
+        {vdi(), "vdi", false, "disk image is in VDI format" + convert},
+        {with_head("KDMV", 0), "vmdk", false, "disk image is in VMDK format" + convert},
+        {stream_optimized(), "vmdk", true, "disk image is in VMDK format" + convert},
+        {with_head("COWD", 0), "vmdk", false, "disk image is in VMDK format" + convert},
+        {with_head("# Disk DescriptorFile", 0), "vmdk", false, "disk image is in VMDK format" + convert},
+        {with_head("vhdxfile", 0), "vhdx", false, "disk image is in VHDX format" + convert},
+        {vhd(4), nullptr, false, differencing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        auto store = std::make_unique<disk::MemoryStore>(c.bytes);
         disk::MemoryStore* seen = store.get();
         disk::Image image;
         disk::Problem p = disk::open_image(std::move(store), "my disk.x", nullptr, image);
-        EXPECT_EQ(p.text, want + convert);
+        EXPECT_EQ(p.text, c.refused);
         EXPECT_FALSE(p.partition_setting);
-        EXPECT_EQ(seen->bytes(), bytes);
+        EXPECT_EQ(seen->bytes(), c.bytes);
+
+        // Served: the server's disk holds a volume without a partition table.
+        std::string driver;
+        bool read_only = false;
+        disk::QemuServer server = [&](const disk::QemuFormat& f, std::unique_ptr<disk::ByteStore>& s) {
+            driver = f.driver;
+            read_only = f.read_only;
+            std::vector<uint8_t> served(SECTORS * 512, 0);
+            put_fat_boot(served, 0);
+            s = std::make_unique<disk::MemoryStore>(served);
+            return disk::Problem{};
+        };
+        p = disk::open_image(std::make_unique<disk::MemoryStore>(c.bytes), "my disk.x", nullptr, image, server);
+        if (!c.driver) {
+            EXPECT_EQ(p.text, c.refused);
+            EXPECT_EQ(driver, "");
+            continue;
+        }
+        ASSERT_FALSE(p) << p.text;
+        EXPECT_EQ(driver, c.driver);
+        EXPECT_EQ(read_only, c.read_only);
+        EXPECT_EQ(image.container, disk::qemu_format(c.bytes.data()).name);
+        EXPECT_EQ(image.volume->sectors(), SECTORS);
+
+        // The server's own problem is the image's.
+        server = [](const disk::QemuFormat&, std::unique_ptr<disk::ByteStore>&) {
+            return disk::Problem{false, "in use by another program; try again when it has finished"};
+        };
+        p = disk::open_image(std::make_unique<disk::MemoryStore>(c.bytes), "my disk.x", nullptr, image, server);
+        EXPECT_EQ(p.text, "in use by another program; try again when it has finished");
     }
 }
 

@@ -34,10 +34,6 @@ std::string raw_name(const std::string& path) {
     return out == path ? stem + "-raw.img" : out;
 }
 
-std::string convert_hint(const std::string& path) {
-    return "convert it with: qemu-img convert -O raw " + shell_word(path) + " " + shell_word(raw_name(path));
-}
-
 Problem refuse(const std::string& what, const std::string& path) { return {false, what + "; " + convert_hint(path)}; }
 
 bool valid_vhd_footer(const uint8_t f[512]) {
@@ -78,23 +74,22 @@ bool table_leads_to_fat(fat::SectorDevice& disk, const uint8_t s0[512]) {
 }
 
 // Finds out the container and builds out.disk over out.store.
-Problem open_container(const std::string& path, Image& out) {
+Problem open_container(const std::string& path, Image& out, const QemuServer& server) {
     ByteStore& store = *out.store;
     uint64_t size = store.size();
     if (size < SECTOR_SIZE) return {false, "the file is too small to be a disk image"};
     uint8_t head[512], tail[512];
     if (store.read(0, sizeof head, head) != 0 || store.read(size - 512, sizeof tail, tail) != 0)
         return {false, "the disk image cannot be read"};
-    if (std::memcmp(head, "QFI\xfb", 4) == 0) {
-        bool v1 = be32(head + 4) == 1;
-        return refuse(std::string("disk image is in ") + (v1 ? "qcow" : "qcow2") + " format", path);
+    if (QemuFormat f = qemu_format(head)) {
+        if (!server) return refuse(std::string("disk image is in ") + f.name + " format", path);
+        if (Problem p = server(f, out.store)) return p;
+        uint64_t bytes = out.store->size();
+        out.disk =
+            std::make_unique<RawDevice>(*out.store, 0, uint32_t(std::min<uint64_t>(bytes / SECTOR_SIZE, 0xFFFFFFFFu)));
+        out.container = f.name;
+        return {};
     }
-    if (std::memcmp(head, "QED", 4) == 0) return refuse("disk image is in QED format", path);
-    if (std::memcmp(head, "vhdxfile", 8) == 0) return refuse("disk image is in VHDX format", path);
-    if (std::memcmp(head, "KDMV", 4) == 0 || std::memcmp(head, "COWD", 4) == 0 ||
-        std::memcmp(head, "# Disk DescriptorFile", 21) == 0)
-        return refuse("disk image is in VMDK format", path);
-    if (std::memcmp(head + 0x40, "\x7f\x10\xda\xbe", 4) == 0) return refuse("disk image is in VDI format", path);
 
     const uint8_t* footer = nullptr;
     if (valid_vhd_footer(tail))
@@ -104,7 +99,12 @@ Problem open_container(const std::string& path, Image& out) {
     if (footer) {
         uint32_t type = be32(footer + 60);
         uint64_t disk_bytes = be64(footer + 48);
-        if (type == 4) return refuse("disk image is a differencing VHD (it needs its parent image)", path);
+        // QEMU opens one too, but without its parent: the parent's sectors
+        // would read as zeros.
+        if (type == 4)
+            return {false,
+                    "disk image is a differencing VHD, whose parent image neither this program nor QEMU reads; "
+                    "merge it into its parent first"};
         if (type == 2) {
             uint64_t sectors = std::min<uint64_t>(std::min(disk_bytes, size - 512) / SECTOR_SIZE, 0xFFFFFFFFu);
             out.disk = std::make_unique<RawDevice>(store, 0, uint32_t(sectors));
@@ -133,10 +133,38 @@ std::string describe(const Partition& p) {
 
 }  // namespace
 
-Problem open_image(std::unique_ptr<ByteStore> store, const std::string& path, const char* partition, Image& out) {
+std::string convert_hint(const std::string& path) {
+    return "convert it with: qemu-img convert -O raw " + shell_word(path) + " " + shell_word(raw_name(path));
+}
+
+QemuFormat qemu_format(const uint8_t head[512]) {
+    QemuFormat f;
+    if (std::memcmp(head, "QFI\xfb", 4) == 0) {
+        bool v1 = be32(head + 4) == 1;
+        f.driver = v1 ? "qcow" : "qcow2";
+        f.name = f.driver;
+    } else if (std::memcmp(head, "QED", 4) == 0) {
+        f = {"qed", "QED"};
+    } else if (std::memcmp(head, "vhdxfile", 8) == 0) {
+        f = {"vhdx", "VHDX"};
+    } else if (std::memcmp(head, "KDMV", 4) == 0) {
+        // A compressed sparse extent (streamOptimized) is written by
+        // appending only; QEMU cannot change it in place.
+        uint16_t algorithm = uint16_t(head[77] | head[78] << 8);
+        f = {"vmdk", "VMDK", algorithm != 0};
+    } else if (std::memcmp(head, "COWD", 4) == 0 || std::memcmp(head, "# Disk DescriptorFile", 21) == 0) {
+        f = {"vmdk", "VMDK"};
+    } else if (std::memcmp(head + 0x40, "\x7f\x10\xda\xbe", 4) == 0) {
+        f = {"vdi", "VDI"};
+    }
+    return f;
+}
+
+Problem open_image(std::unique_ptr<ByteStore> store, const std::string& path, const char* partition, Image& out,
+                   const QemuServer& server) {
     out = Image{};
     out.store = std::move(store);
-    if (Problem p = open_container(path, out)) return p;
+    if (Problem p = open_container(path, out, server)) return p;
     fat::SectorDevice& disk = *out.disk;
     bool named = partition && *partition;
     unsigned wanted = named ? parse_number(partition) : 0;

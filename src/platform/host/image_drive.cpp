@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/disk/image.h"
+#include "platform/disk/nbd.h"
 #include "platform/host/floppy.h"
 #include "platform/os/os.h"
 
@@ -82,12 +83,25 @@ std::string printable(const std::string& s) {
     return out;
 }
 
+bool served_by_qemu(const std::string& path) {
+    if (!disk::qemu_serving_built()) return false;
+    std::unique_ptr<disk::FileStore> file;
+    uint8_t head[512];
+    return disk::FileStore::open(path, file) == 0 && !file->block_device() && file->size() >= sizeof head &&
+           file->read(0, sizeof head, head) == 0 && disk::qemu_format(head);
+}
+
 std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive) {
     std::string where = "QUILLBOOT_DRIVE_C=" + printable(path) + ": ";
     std::unique_ptr<disk::FileStore> file;
     if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + os::error_text(e);
     disk::Image image;
-    disk::Problem p = disk::open_image(std::move(file), path, partition, image);
+    disk::QemuServer server;
+    if (disk::qemu_serving_built() && !file->block_device())
+        server = [&path](const disk::QemuFormat& f, std::unique_ptr<disk::ByteStore>& store) {
+            return disk::serve_with_qemu(path, f, store);
+        };
+    disk::Problem p = disk::open_image(std::move(file), path, partition, image, server);
     if (p) {
         std::string setting = "QUILLBOOT_C_PARTITION=" + printable(partition ? partition : "") + ": ";
         return (p.partition_setting ? setting : where) + printable(p.text);

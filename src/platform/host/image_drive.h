@@ -16,6 +16,10 @@ namespace host {
 // characters shown as '?'. `partition` is QUILLBOOT_C_PARTITION or null.
 std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive);
 
+// Whether the file at path is an image QEMU serves in this build (its
+// format named by its first sector).
+bool served_by_qemu(const std::string& path);
+
 // A name or value as shown in a message: control characters become '?'.
 std::string printable(const std::string& s);
 

@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/image_drive.h"
 #include "platform/host/storage.h"
 #include "platform/os/os.h"
 
@@ -61,9 +62,9 @@ bool folder_holds(const std::string& root, std::uint64_t root_volume, const os::
     return false;
 }
 
-void lock(const Setting& s, bool create_missing) {
+void lock(const Setting& s, bool create_missing, bool qemu_locks = false) {
     int err = 0;
-    switch (os::lock_drive(s.path, create_missing, err)) {
+    switch (os::lock_drive(s.path, create_missing, err, qemu_locks)) {
     case os::LockResult::Held: return;
     case os::LockResult::InUse: refuse(s, "in use by another program; try again when it has finished");
     case os::LockResult::Failed: refuse(s, "cannot be held for the run: " + os::error_text(err));
@@ -132,7 +133,7 @@ void take_drives() {
         }
     }
 
-    lock(c, false);
+    lock(c, false, !c_folder && served_by_qemu(c.path));
     lock(a, true);
 
     // A disk image as C:: its format, partition and volume, read only now

@@ -85,9 +85,30 @@ enum class LockResult { Held, InUse, Failed };
 // an existing folder is made empty to be held, and deleted again at release
 // when still empty. What cannot be opened is Held (the drive reports it
 // later); on Failed, error says why.
-LockResult lock_drive(const std::string& path, bool create_missing, int& error);
-// Lets every lock go. Safe in an interrupt handler.
+// qemu_locks: the file is an image QEMU opens, which takes its own
+// byte-range locks (and finds a running VM's); ours would stop it, so only
+// flock.
+LockResult lock_drive(const std::string& path, bool create_missing, int& error, bool qemu_locks = false);
+// Ends the server program (start_server), if one runs, and lets every lock
+// go. Safe in an interrupt handler.
 void release_drive_locks();
+
+// ---- a server program (qemu-nbd) --------------------------------------------------------
+// The program file of name along the PATH, as a shell would find it, or "".
+std::string find_program(const char* name);
+// Starts args[0] (a path; no shell) as a socket-activated server: a fresh
+// listening socket in a private folder only we can enter is its descriptor
+// 3 (LISTEN_FDS), its output goes to `output`, and it runs in a process
+// group of its own (the terminal's Ctrl-C is ours to handle). One at a
+// time. 0 with socket (the path to connect to) and output set, or an error.
+int start_server(const std::vector<std::string>& args, std::string& socket, File& output);
+// Everything the server wrote until it ended (or `wait_ms` passed), at most `max` bytes.
+std::string read_output(File output, int wait_ms, std::size_t max);
+// Removes the socket and its folder: once connected, nobody needs it.
+void remove_server_socket();
+// Ends the server (SIGTERM: it writes out what it holds), waits for it,
+// and removes its socket. Safe in an interrupt handler.
+void stop_server();
 
 // ---- console -------------------------------------------------------------------------
 enum class Stream { In, Out, Err };

@@ -30,7 +30,7 @@ void keep(int fd) {
 
 }  // namespace
 
-LockResult lock_drive(const std::string& path, bool create_missing, int& err) {
+LockResult lock_drive(const std::string& path, bool create_missing, int& err, bool qemu_locks) {
     err = 0;
     bool made = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -54,7 +54,7 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err) {
         ::close(fd);
         return LockResult::Failed;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode) && !qemu_locks) {
         int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
         struct flock fl {};
         fl.l_type = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
@@ -81,6 +81,7 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err) {
 }
 
 void release_drive_locks() {
+    stop_server();  // the image closed by its server before it is free
     if (created_fd >= 0) {
         struct stat st {};
         if (::fstat(created_fd, &st) == 0 && st.st_size == 0) ::unlink(created);
