@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     bool d_flag = false;
     bool second_pass = false;
 
-    answer_program_options(argc, argv);  // --help, --version: before anything else
+    answer_program_options(argc, argv);  // --help, --version, the host's settings: before anything else
 
     // The program's own path, only ever shown: as a name from a disk.
     dos::strshow(run.progname, argc > 0 && argv[0] ? argv[0] : "", sizeof run.progname);

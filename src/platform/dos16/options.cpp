@@ -4,7 +4,7 @@
 #include "platform/dos.h"
 #include "quillboot_version.h"
 
-void answer_program_options(int argc, char** argv) {
+void answer_program_options(int& argc, char** argv) {
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (dos::strcmp(argv[i], "/?") != 0) continue;
         dos::printf("QBOOT " QB_VERSION

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/answers.h"
 #include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -28,11 +30,23 @@ struct Terminal {
     termios original{};
 } term;
 
+// NO_COLOR (any value but empty) or TERM=dumb: no colour and no cursor
+// control, the screens laid out as for a log. Read once, before any signal.
+bool plain_output() {
+    static const bool plain = [] {
+        const char* no_color = std::getenv("NO_COLOR");
+        const char* term = std::getenv("TERM");
+        return (no_color && *no_color) || (term && std::strcmp(term, "dumb") == 0);
+    }();
+    return plain;
+}
+
 void on_signal(int) {
     // Give the terminal back exactly as it was, then end as a failed run.
     if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
     static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
-    if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset, sizeof reset - 1);
+    std::size_t skip = plain_output() ? sizeof reset - 3 : 0;  // plain: the line end only
+    if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset + skip, sizeof reset - 1 - skip);
     release_drive_locks();
     ::_exit(1);
 }
@@ -73,6 +87,7 @@ void on_hangup(int) { hung_up = 1; }
 
 struct Setup {
     Setup() {
+        plain_output();
         if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &term.original) == 0) term.saved = true;
         struct sigaction sa {};
         sa.sa_handler = on_signal;
@@ -138,7 +153,9 @@ void script_console_input(const std::string* keys) {
     input_over = false;
 }
 
-bool console_is_terminal() { return !captured && ::isatty(STDOUT_FILENO); }
+bool console_is_tty() { return !captured && ::isatty(STDOUT_FILENO); }
+
+bool console_is_terminal() { return console_is_tty() && !plain_output(); }
 
 void console_write(const char* data, std::size_t len) {
     if (captured) {
@@ -193,6 +210,8 @@ int puts(const char* text) {
 void cputs(const char* text) { console_write(text, strlen(text)); }
 
 int getch() {
+    // --yes: any key will do where one is awaited; at a disk error it is Quit.
+    if (host::answering_yes()) return answer_letters[ANSWER_QUIT];
     if (!host::input_is_terminal()) {
         int c = host::read_byte();
         return c < 0 ? '\r' : c;  // input over: as if a key was pressed
@@ -211,6 +230,15 @@ int getch() {
 }
 
 char* gets(char* buffer, int size) {
+    // --yes: both questions are answered yes, shown as if typed.
+    if (host::answering_yes()) {
+        if (size < 2) return nullptr;
+        buffer[0] = answer_letters[ANSWER_YES];
+        buffer[1] = 0;
+        console_write(buffer, 1);
+        console_write("\n", 1);
+        return buffer;
+    }
     // On a terminal the line discipline echoes and edits the line.
     return read_line(buffer, size, host::read_byte);
 }

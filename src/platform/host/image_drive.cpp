@@ -41,14 +41,15 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive) {
-    std::string where = "QUILLBOOT_DRIVE_C=" + printable(path) + ": ";
+std::string open_image_drive(const Setting& c, const Setting& partition, std::unique_ptr<Drive>& drive) {
+    const std::string& path = c.value;
+    std::string where = std::string(c.name) + "=" + printable(path) + ": ";
     std::unique_ptr<disk::FileStore> file;
     if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + std::strerror(e);
     disk::Image image;
-    disk::Problem p = disk::open_image(std::move(file), path, partition, image);
+    disk::Problem p = disk::open_image(std::move(file), path, partition.value.c_str(), image);
     if (p) {
-        std::string setting = "QUILLBOOT_C_PARTITION=" + printable(partition ? partition : "") + ": ";
+        std::string setting = std::string(partition.name) + "=" + printable(partition.value) + ": ";
         return (p.partition_setting ? setting : where) + printable(p.text);
     }
     fat::FatVolume volume(*image.volume);

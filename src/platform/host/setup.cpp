@@ -20,18 +20,8 @@ namespace host {
 
 namespace {
 
-struct Setting {
-    const char* variable;
-    std::string path;
-};
-
-Setting setting(const char* variable, const char* fallback) {
-    const char* v = std::getenv(variable);
-    return {variable, v && *v ? v : fallback};
-}
-
 [[noreturn]] void refuse(const Setting& s, const std::string& problem) {
-    std::string line = std::string("quillboot: ") + s.variable + "=" + s.path + ": " + problem;
+    std::string line = std::string("quillboot: ") + s.name + "=" + s.value + ": " + problem;
     std::string shown(line.size() + 2, '\0');
     dos::strshow(shown.data(), line.c_str(), shown.size());  // paths are shown, never obeyed
     shown.resize(line.size());
@@ -66,7 +56,7 @@ bool folder_holds(const fs::path& root, dev_t root_dev, const struct stat& st) {
 
 void lock(const Setting& s, bool create_missing) {
     int err = 0;
-    switch (lock_drive(s.path, create_missing, err)) {
+    switch (lock_drive(s.value, create_missing, err)) {
     case LockResult::Held: return;
     case LockResult::InUse: refuse(s, "in use by another program; try again when it has finished");
     case LockResult::Failed: refuse(s, std::string("cannot be held for the run: ") + std::strerror(err));
@@ -83,12 +73,13 @@ void take_drives() {
     using namespace host;
     // C: has no default: the current directory would hold the default
     // floppy image, and the floppy may never be a file of drive C:.
-    Setting c = setting("QUILLBOOT_DRIVE_C", "");
-    Setting a = setting("QUILLBOOT_DRIVE_A", "floppy.img");
-    if (c.path.empty()) refuse(c, "not set; name the folder or disk image that is the PC's drive C:");
+    Setting c = drive_c_setting();
+    Setting a = drive_a_setting();
+    if (c.value.empty())
+        refuse(c, "not set; name the folder or disk image that is the PC's drive C: with -c PATH or QUILLBOOT_DRIVE_C");
 
     struct stat cst {};
-    if (::stat(c.path.c_str(), &cst) != 0) {
+    if (::stat(c.value.c_str(), &cst) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) refuse(c, "no such folder or disk image");
         refuse(c, std::strerror(errno));
     }
@@ -99,17 +90,17 @@ void take_drives() {
 
     // The floppy is formatted: it may never be drive C: or a file of it.
     std::error_code ec;
-    fs::path c_abs = fs::absolute(c.path, ec).lexically_normal();
-    fs::path a_abs = fs::absolute(a.path, ec).lexically_normal();
-    fs::path c_real = fs::weakly_canonical(c.path, ec);
-    fs::path a_real = fs::weakly_canonical(a.path, ec);
-    std::string drive_c = std::string("drive C: (") + c.variable + "=" + c.path + ")";
+    fs::path c_abs = fs::absolute(c.value, ec).lexically_normal();
+    fs::path a_abs = fs::absolute(a.value, ec).lexically_normal();
+    fs::path c_real = fs::weakly_canonical(c.value, ec);
+    fs::path a_real = fs::weakly_canonical(a.value, ec);
+    std::string drive_c = std::string("drive C: (") + c.name + "=" + c.value + ")";
     if (c_folder && (inside(a_abs, c_abs) || inside(a_real, c_real)))
         refuse(a, "the floppy would be a file inside " + drive_c);
     struct stat ast {};
-    if (::stat(a.path.c_str(), &ast) == 0) {
+    if (::stat(a.value.c_str(), &ast) == 0) {
         if (ast.st_dev == cst.st_dev && ast.st_ino == cst.st_ino) refuse(a, "the floppy would be " + drive_c);
-        if (c_folder && !S_ISDIR(ast.st_mode) && folder_holds(c.path, cst.st_dev, ast))
+        if (c_folder && !S_ISDIR(ast.st_mode) && folder_holds(c.value, cst.st_dev, ast))
             refuse(a, "the floppy would be a file of " + drive_c);
     }
 
