@@ -5,6 +5,7 @@
 
 #include "platform/disk/image.h"
 #include "platform/host/floppy.h"
+#include "platform/os/os.h"
 
 namespace host {
 
@@ -45,7 +46,7 @@ std::string open_image_drive(const Setting& c, const Setting& partition, std::un
     const std::string& path = c.value;
     std::string where = std::string(c.name) + "=" + printable(path) + ": ";
     std::unique_ptr<disk::FileStore> file;
-    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + std::strerror(e);
+    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + os::error_text(e);
     disk::Image image;
     disk::Problem p = disk::open_image(std::move(file), path, partition.value.c_str(), image);
     if (p) {

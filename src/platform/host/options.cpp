@@ -9,6 +9,7 @@
 #include "platform/dos_types.h"
 #include "platform/host/host.h"
 #include "platform/options.h"
+#include "platform/os/os.h"
 #include "quillboot_version.h"
 
 namespace {
@@ -104,7 +105,7 @@ std::string shown(const char* arg) {
 // (UTC), so that the same inputs give the same bytes. Only plain decimal
 // digits are a value; an empty variable counts as unset.
 void take_source_date_epoch() {
-    const char* v = std::getenv("SOURCE_DATE_EPOCH");
+    const char* v = os::getenv("SOURCE_DATE_EPOCH");
     if (!v || !*v) return;
     long long seconds = 0;
     bool number = true;
@@ -127,6 +128,7 @@ void take_source_date_epoch() {
 }  // namespace
 
 void answer_program_options(int& argc, char** argv) {
+    os::utf8_arguments(argc, argv);
     struct ValueOption {
         char letter;  // 0: long form only
         const char* name;

@@ -1,5 +1,5 @@
 // The run's settings: an option on the command line wins over its variable.
-#include <cstdlib>
+#include "platform/os/os.h"
 
 #include "platform/host/host.h"
 
@@ -10,7 +10,7 @@ CommandLine command_line;
 
 Setting pick(const char* option, const char* option_value, const char* variable, const char* fallback) {
     if (option_value) return {option, option_value};
-    const char* v = std::getenv(variable);
+    const char* v = os::getenv(variable);
     return {variable, v && *v ? v : fallback};
 }
 
