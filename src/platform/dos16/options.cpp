@@ -4,9 +4,6 @@
 #include "platform/dos.h"
 #include "quillboot_version.h"
 
-<<<<<<< HEAD
-void answer_program_options(int& argc, char** argv) {
-=======
 bool take_high_option(int& argc, char** argv) {
     bool given = false;
     int kept = 1;
@@ -24,8 +21,7 @@ bool take_high_option(int& argc, char** argv) {
     return given;
 }
 
-void answer_program_options(int argc, char** argv) {
->>>>>>> main
+void answer_program_options(int& argc, char** argv) {
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (dos::strcmp(argv[i], "/?") != 0) continue;
         dos::printf("QBOOT " QB_VERSION

@@ -53,26 +53,15 @@ const char usage_text[] =
     "An option overrides its variable below.\n"
     "\n"
     "Environment:\n"
-<<<<<<< HEAD
     "  QUILLBOOT_DRIVE_C      drive C:, as -c (one of the two must name it)\n"
     "  QUILLBOOT_DRIVE_A      drive A:, as -a (default: floppy.img)\n"
-    "  QUILLBOOT_C_PARTITION  the partition that is C:, as --partition\n"
+    "  QUILLBOOT_C_PARTITION  the partition that is C:, as --partition; digits\n"
+    "                         only, leading zeros ignored\n"
     "  SOURCE_DATE_EPOCH      seconds since 1970-01-01 UTC: the time stamped on\n"
     "                         every file written and the floppy's serial number,\n"
     "                         so that the same inputs give the same bytes\n"
     "                         (default: the clock)\n"
     "  NO_COLOR, TERM=dumb    screens without colour or cursor control\n"
-=======
-    "  QUILLBOOT_DRIVE_C      drive C:: a folder, or a disk image (raw MBR disk,\n"
-    "                         single-volume image, VHD fixed or dynamic) or a\n"
-    "                         block device such as /dev/sdb (must be set)\n"
-    "  QUILLBOOT_C_PARTITION  with a partitioned disk image: the partition that is\n"
-    "                         C:, 1-4 primary, 5 and up logical; digits only,\n"
-    "                         leading zeros ignored (default: the one DOS makes C:)\n"
-    "  QUILLBOOT_DRIVE_A      drive A:: a floppy image file (made at FORMAT when\n"
-    "                         missing) or a floppy device such as /dev/fd0\n"
-    "                         (default: floppy.img in the current directory)\n"
->>>>>>> main
     "  COMSPEC                a command interpreter to run FORMAT, SYS, COPY and\n"
     "                         MODE (default: the built-in ones)\n"
     "\n"
@@ -145,9 +134,6 @@ void take_source_date_epoch() {
 
 }  // namespace
 
-<<<<<<< HEAD
-void answer_program_options(int& argc, char** argv) {
-=======
 bool take_high_option(int& argc, char** argv) {
     bool given = false;
     int kept = 1;
@@ -164,8 +150,7 @@ bool take_high_option(int& argc, char** argv) {
     return given;
 }
 
-void answer_program_options(int argc, char** argv) {
->>>>>>> main
+void answer_program_options(int& argc, char** argv) {
     os::utf8_arguments(argc, argv);
     struct ValueOption {
         char letter;  // 0: long form only

@@ -98,10 +98,6 @@ void take_drives() {
     os::Info ast;
     if (os::stat(a.value, ast) == 0) {
         if (ast.volume == cst.volume && ast.node == cst.node) refuse(a, "the floppy would be " + drive_c);
-<<<<<<< HEAD
-        if (c_folder && ast.kind != os::Kind::Folder && folder_holds(c.value, cst.volume, ast))
-            refuse(a, "the floppy would be a file of " + drive_c);
-=======
         // By any other name: a loop device over C:'s image, a partition and
         // its disk, a mapped device over either.
         os::Storage a_is = storage_of(ast);
@@ -111,7 +107,7 @@ void take_drives() {
                 file.kind = os::Kind::File;
                 file.volume = f.volume;
                 file.node = f.node;
-                if (ast.kind != os::Kind::Folder && folder_holds(c.path, cst.volume, file))
+                if (ast.kind != os::Kind::Folder && folder_holds(c.value, cst.volume, file))
                     refuse(a, "the floppy would be a file of " + drive_c);
             }
             os::Storage c_host;
@@ -125,7 +121,6 @@ void take_drives() {
             case Reach::Holder: refuse(a, "the floppy would be the disk that holds " + drive_c);
             }
         }
->>>>>>> main
     }
 
     lock(c, false);
