@@ -1,10 +1,11 @@
-// The program options of the system it runs on, answered before the run
-// starts: --help, -h and --version on the host, /? on DOS. Returns when the
-// command line holds none of them; otherwise prints the answer and ends the
-// program (status 0 after an answer, 2 after an unknown --option).
+// The program options of the system it runs on, taken before the run
+// starts: --help, -h and --version on the host, /? on DOS, are answered
+// there and end the program (status 0 after an answer, 2 after an unknown
+// or malformed option). The host's settings of the run (drives, --yes) are
+// taken out of argv, so that the run sees only its own arguments, in order.
 #pragma once
 
-void answer_program_options(int argc, char** argv);
+void answer_program_options(int& argc, char** argv);
 
 // The option that keeps the machine's memory managers on the floppy: --high
 // on the host, -H (any case) on DOS. Every copy of it is taken out of the

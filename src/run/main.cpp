@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     bool second_pass = false;
 
     run.high = take_high_option(argc, argv);  // out of the way of the -D argument
-    answer_program_options(argc, argv);       // --help, --version: before anything else
+    answer_program_options(argc, argv);       // --help, --version, the host's settings: before anything else
 
     // The program's own path, only ever shown: as a name from a disk.
     dos::strshow(run.progname, argc > 0 && argv[0] ? argv[0] : "", sizeof run.progname);

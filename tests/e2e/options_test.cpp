@@ -53,9 +53,14 @@ TEST_F(Options, HelpPrintsUsageAndTouchesNothing) {
         auto r = run_split(c.path(), floppy, args, "y\n\nn\n");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out.starts_with("Usage: quillboot [-D<drive><directory>]\n")) << r.out;
-        for (const char* needed : {"QUILLBOOT_DRIVE_C", "QUILLBOOT_C_PARTITION", "QUILLBOOT_DRIVE_A", "COMSPEC",
-                                   "floppy.img", "Exit status:", "man quillboot", "--version"})
+        EXPECT_TRUE(
+            r.out.starts_with("Usage: quillboot [OPTION]... [-D<drive><directory>]\n"
+                              "  e.g. quillboot -c pc.vhd -a boot.img --yes"))
+            << r.out;
+        for (const char* needed :
+             {"QUILLBOOT_DRIVE_C", "QUILLBOOT_C_PARTITION", "QUILLBOOT_DRIVE_A", "COMSPEC", "floppy.img",
+              "Exit status:", "man quillboot", "--version", "-c, --drive-c=PATH", "-a, --drive-a=PATH", "--partition=N",
+              "-y, --yes", "SOURCE_DATE_EPOCH", "NO_COLOR", "TERM=dumb"})
             EXPECT_NE(r.out.find(needed), std::string::npos) << needed;
         EXPECT_EQ(r.out.find("Do you want"), std::string::npos);
         EXPECT_EQ(snapshot(c.path()), before);
@@ -85,7 +90,7 @@ TEST_F(Options, UnknownDoubleDashOptionIsRefused) {
         {{"--bogus"}, "'--bogus'"},
         {{"--HELP"}, "'--HELP'"},
         {{"--help=yes"}, "'--help=yes'"},
-        {{"--"}, "'--'"},
+        {{"---"}, "'---'"},
         {{"-DC:\\GAMES", "--verbose"}, "'--verbose'"},
         {{"--\x1b]0;owned\x07\x1b[2J\t\xc3\xa9"},
          "'--?]0;owned?"

@@ -44,7 +44,8 @@ dpkg-deb -x "$deb" "$root"
 contents=$(cd "$root" && find . -type f | sort)
 for f in usr/bin/quillboot usr/share/man/man1/quillboot.1.gz usr/share/doc/quillboot/copyright \
          usr/share/doc/quillboot/changelog.gz usr/share/doc/quillboot/README.md \
-         usr/share/doc/quillboot/examples/demo-c/AUTOEXEC.BAT; do
+         usr/share/doc/quillboot/examples/demo-c/AUTOEXEC.BAT \
+         usr/share/bash-completion/completions/quillboot usr/share/zsh/vendor-completions/_quillboot; do
   grep -qx "./$f" <<<"$contents" || fail "not in the package: $f"
 done
 [ ! -e "$build/QBOOT.COM" ] || [ -f "$root/usr/share/quillboot/QBOOT.COM" ] || fail "QBOOT.COM not packaged"

@@ -14,7 +14,8 @@ outside=$(cd "$tmp/dest" && find . -type f ! -path ".$prefix/*")
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 for f in bin/quillboot share/man/man1/quillboot.1 share/doc/quillboot/README.md \
          share/doc/quillboot/copyright share/doc/quillboot/examples/demo-c/CONFIG.SYS \
-         share/doc/quillboot/examples/demo-c/SB16/DRV/CTSB16.SYS; do
+         share/doc/quillboot/examples/demo-c/SB16/DRV/CTSB16.SYS \
+         share/bash-completion/completions/quillboot share/zsh/vendor-completions/_quillboot; do
   [ -f "$root/$f" ] || fail "not installed: $f"
 done
 [ -x "$root/bin/quillboot" ] || fail "bin/quillboot is not executable"

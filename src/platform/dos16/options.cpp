@@ -21,7 +21,7 @@ bool take_high_option(int& argc, char** argv) {
     return given;
 }
 
-void answer_program_options(int argc, char** argv) {
+void answer_program_options(int& argc, char** argv) {
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (dos::strcmp(argv[i], "/?") != 0) continue;
         dos::printf("QBOOT " QB_VERSION

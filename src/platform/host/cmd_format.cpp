@@ -11,14 +11,20 @@
 namespace host {
 namespace {
 
-// Reads one answer line; false when input has ended.
-bool read_line(std::string& line) {
+// Reads one answer line; false when input has ended. Under --yes the
+// answer is `yes_answer`, shown as if typed, and nothing is read.
+bool read_line(std::string& line, const char* yes_answer) {
+    if (answering_yes()) {
+        line = yes_answer;
+        say(line + "\r\n");
+        return true;
+    }
     char buf[128];
     if (!dos::gets(buf, sizeof buf)) {
         say("\r\n");
         return false;
     }
-    if (!console_is_terminal() || !os::is_terminal(os::Stream::In)) say("\r\n");  // else the terminal echoed the Enter
+    if (!console_is_tty() || !os::is_terminal(os::Stream::In)) say("\r\n");  // else the terminal echoed the Enter
     line = buf;
     return true;
 }
@@ -124,11 +130,11 @@ int cmd_format(const std::string& args) {
     for (;;) {
         say("Insert new diskette for drive A:\r\nand press ENTER when ready...");
         std::string line;
-        if (!read_line(line)) return 1;
+        if (!read_line(line, "")) return 1;
         say("\r\n");
         result = format_once(*floppy, label, reserve);
         say("\r\nFormat another (Y/N)?");
-        if (!read_line(line)) break;
+        if (!read_line(line, "N")) break;
         std::size_t first = line.find_first_not_of(' ');
         if (first == std::string::npos || (line[first] != 'Y' && line[first] != 'y')) break;
     }

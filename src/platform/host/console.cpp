@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/answers.h"
 #include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -23,6 +24,17 @@ void (*cleanup)() = nullptr;
 bool ending = false;
 
 bool input_is_terminal() { return !scripted && os::is_terminal(os::Stream::In); }
+
+// NO_COLOR (any value but empty) or TERM=dumb: no colour and no cursor
+// control, the screens laid out as for a log.
+bool plain_output() {
+    static const bool plain = [] {
+        const char* no_color = os::getenv("NO_COLOR");
+        const char* term = os::getenv("TERM");
+        return (no_color && *no_color) || (term && std::strcmp(term, "dumb") == 0);
+    }();
+    return plain;
+}
 
 // One byte of input, or -1 at its end (also when the terminal went away).
 int read_byte() {
@@ -61,7 +73,9 @@ void script_console_input(const std::string* keys) {
     input_over = false;
 }
 
-bool console_is_terminal() { return !captured && os::is_terminal(os::Stream::Out); }
+bool console_is_tty() { return !captured && os::is_terminal(os::Stream::Out); }
+
+bool console_is_terminal() { return console_is_tty() && !plain_output(); }
 
 void console_write(const char* data, std::size_t len) {
     if (captured) {
@@ -125,6 +139,8 @@ int puts(const char* text) {
 void cputs(const char* text) { console_write(text, strlen(text)); }
 
 int getch() {
+    // --yes: any key will do where one is awaited; at a disk error it is Quit.
+    if (host::answering_yes()) return answer_letters[ANSWER_QUIT];
     if (!host::input_is_terminal()) {
         int c = host::read_byte();
         return c < 0 ? '\r' : c;  // input over: as if a key was pressed
@@ -136,6 +152,15 @@ int getch() {
 }
 
 char* gets(char* buffer, int size) {
+    // --yes: both questions are answered yes, shown as if typed.
+    if (host::answering_yes()) {
+        if (size < 2) return nullptr;
+        buffer[0] = answer_letters[ANSWER_YES];
+        buffer[1] = 0;
+        console_write(buffer, 1);
+        console_write("\n", 1);
+        return buffer;
+    }
     // On a terminal the line discipline echoes and edits the line.
     return read_line(buffer, size, host::read_byte);
 }

@@ -246,16 +246,17 @@ private:
 std::string c_problem;
 
 // A file or block device is a disk image holding C:; anything else a folder.
-std::unique_ptr<Drive> make_drive_c(const char* value) {
-    std::string path = value && *value ? value : ".";
+std::unique_ptr<Drive> make_drive_c() {
+    Setting c = drive_c_setting();
+    if (c.value.empty()) c.value.push_back('.');  // the current directory
     c_problem.clear();
     os::Info st;
-    if (os::stat(path, st) == 0 && (st.kind == os::Kind::File || st.kind == os::Kind::Device)) {
+    if (os::stat(c.value, st) == 0 && (st.kind == os::Kind::File || st.kind == os::Kind::Device)) {
         std::unique_ptr<Drive> d;
-        c_problem = open_image_drive(path, os::getenv("QUILLBOOT_C_PARTITION"), d);
+        c_problem = open_image_drive(c, partition_setting(), d);
         return d;
     }
-    return make_folder_drive(path);
+    return make_folder_drive(c.value);
 }
 
 std::array<std::unique_ptr<Drive>, 26>& drive_table() {
@@ -263,10 +264,8 @@ std::array<std::unique_ptr<Drive>, 26>& drive_table() {
     static bool ready = false;
     if (!ready) {
         ready = true;
-        const char* c = os::getenv("QUILLBOOT_DRIVE_C");
-        const char* a = os::getenv("QUILLBOOT_DRIVE_A");
-        table['C' - 'A'] = make_drive_c(c);
-        table['A' - 'A'] = make_floppy_drive(a && *a ? a : "floppy.img");
+        table['C' - 'A'] = make_drive_c();
+        table['A' - 'A'] = make_floppy_drive(drive_a_setting().value);
     }
     return table;
 }
@@ -289,10 +288,8 @@ void set_drive(char letter, std::unique_ptr<Drive> d) {
 
 void reset_drives() {
     for (auto& d : drive_table()) d.reset();
-    const char* c = os::getenv("QUILLBOOT_DRIVE_C");
-    const char* a = os::getenv("QUILLBOOT_DRIVE_A");
-    set_drive('C', make_drive_c(c));
-    set_drive('A', make_floppy_drive(a && *a ? a : "floppy.img"));
+    set_drive('C', make_drive_c());
+    set_drive('A', make_floppy_drive(drive_a_setting().value));
 }
 
 const std::string& drive_setup_problem() {

@@ -12,10 +12,33 @@
 
 namespace host {
 
+// ---- settings of the run ---------------------------------------------------------
+// A setting as the user gave it: its option on the command line when one was
+// given there, else its environment variable. Messages name it as given.
+struct Setting {
+    const char* name;   // "--drive-c" or "QUILLBOOT_DRIVE_C"
+    std::string value;  // "" when neither holds one
+};
+Setting drive_c_setting();    // --drive-c, QUILLBOOT_DRIVE_C
+Setting drive_a_setting();    // --drive-a, QUILLBOOT_DRIVE_A; "floppy.img" when unset
+Setting partition_setting();  // --partition, QUILLBOOT_C_PARTITION
+
+// What the command line said beside the run's own arguments (options.cpp
+// fills it; tests set it).
+struct CommandLine {
+    const char* drive_c = nullptr;
+    const char* drive_a = nullptr;
+    const char* partition = nullptr;
+    bool yes = false;
+};
+void set_command_line(const CommandLine& line);
+// --yes: every question is answered without reading standard input (see
+// console.cpp and FORMAT).
+bool answering_yes();
+
 // ---- drives -------------------------------------------------------------------
-// C: is QUILLBOOT_DRIVE_C (default: the current directory): a folder, or a
-// disk image or block device holding the FAT volume (image_drive.h). A: is
-// QUILLBOOT_DRIVE_A (default: floppy.img in the current directory).
+// C: is drive_c_setting(): a folder, or a disk image or block device holding
+// the FAT volume (image_drive.h). A: is drive_a_setting().
 Drive* drive(char letter);  // 'A'..'Z', null when the letter is not mapped
 void set_drive(char letter, std::unique_ptr<Drive> d);
 void reset_drives();  // back to what the environment says
@@ -44,7 +67,10 @@ int access(char letter, const std::function<int()>& op);
 void capture_console(std::string* out);  // null: back to the real console
 std::string* console_capture_target();
 void script_console_input(const std::string* keys);  // null: real input
+// Output to a terminal, shown with cursor control: not with NO_COLOR set or
+// TERM=dumb (see console_is_tty for the terminal itself).
 bool console_is_terminal();
+bool console_is_tty();
 void console_write(const char* data, std::size_t len);
 // Restores the terminal (echo, line mode, cursor, colours) as it was.
 void console_restore();

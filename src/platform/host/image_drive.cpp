@@ -91,8 +91,9 @@ bool served_by_qemu(const std::string& path) {
            file->read(0, sizeof head, head) == 0 && disk::qemu_format(head);
 }
 
-std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive) {
-    std::string where = "QUILLBOOT_DRIVE_C=" + printable(path) + ": ";
+std::string open_image_drive(const Setting& c, const Setting& partition, std::unique_ptr<Drive>& drive) {
+    const std::string& path = c.value;
+    std::string where = std::string(c.name) + "=" + printable(path) + ": ";
     std::unique_ptr<disk::FileStore> file;
     if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + os::error_text(e);
     disk::Image image;
@@ -101,9 +102,9 @@ std::string open_image_drive(const std::string& path, const char* partition, std
         server = [&path](const disk::QemuFormat& f, std::unique_ptr<disk::ByteStore>& store) {
             return disk::serve_with_qemu(path, f, store);
         };
-    disk::Problem p = disk::open_image(std::move(file), path, partition, image, server);
+    disk::Problem p = disk::open_image(std::move(file), path, partition.value.c_str(), image, server);
     if (p) {
-        std::string setting = "QUILLBOOT_C_PARTITION=" + printable(partition ? partition : "") + ": ";
+        std::string setting = std::string(partition.name) + "=" + printable(partition.value) + ": ";
         return (p.partition_setting ? setting : where) + printable(p.text);
     }
     fat::FatVolume volume(*image.volume);

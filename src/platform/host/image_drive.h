@@ -6,15 +6,17 @@
 #include <string>
 
 #include "platform/host/drive.h"
+#include "platform/host/host.h"
 
 namespace host {
 
 // Opens the image or block device at `path` and mounts its volume once to
 // see that it can be used. "" with drive set, or the set-up problem as the
 // whole message line after "quillboot: " (e.g. "QUILLBOOT_DRIVE_C=pc.qcow2:
-// disk image is in qcow2 format; ..."), path and value with control
-// characters shown as '?'. `partition` is QUILLBOOT_C_PARTITION or null.
-std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive);
+// disk image is in qcow2 format; ..."), names as the settings give them,
+// path and value with control characters shown as '?'. An empty partition
+// value: the one DOS makes C:.
+std::string open_image_drive(const Setting& c, const Setting& partition, std::unique_ptr<Drive>& drive);
 
 // Whether the file at path is an image QEMU serves in this build (its
 // format named by its first sector).

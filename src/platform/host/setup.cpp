@@ -18,18 +18,8 @@ namespace host {
 
 namespace {
 
-struct Setting {
-    const char* variable;
-    std::string path;
-};
-
-Setting setting(const char* variable, const char* fallback) {
-    const char* v = os::getenv(variable);
-    return {variable, v && *v ? v : fallback};
-}
-
 [[noreturn]] void refuse(const Setting& s, const std::string& problem) {
-    std::string line = std::string("quillboot: ") + s.variable + "=" + s.path + ": " + problem;
+    std::string line = std::string("quillboot: ") + s.name + "=" + s.value + ": " + problem;
     std::string shown(line.size() + 2, '\0');
     dos::strshow(shown.data(), line.c_str(), shown.size());  // paths are shown, never obeyed
     shown.resize(line.size());
@@ -64,7 +54,7 @@ bool folder_holds(const std::string& root, std::uint64_t root_volume, const os::
 
 void lock(const Setting& s, bool create_missing, bool qemu_locks = false) {
     int err = 0;
-    switch (os::lock_drive(s.path, create_missing, err, qemu_locks)) {
+    switch (os::lock_drive(s.value, create_missing, err, qemu_locks)) {
     case os::LockResult::Held: return;
     case os::LockResult::InUse: refuse(s, "in use by another program; try again when it has finished");
     case os::LockResult::Failed: refuse(s, "cannot be held for the run: " + os::error_text(err));
@@ -81,12 +71,13 @@ void take_drives() {
     using namespace host;
     // C: has no default: the current directory would hold the default
     // floppy image, and the floppy may never be a file of drive C:.
-    Setting c = setting("QUILLBOOT_DRIVE_C", "");
-    Setting a = setting("QUILLBOOT_DRIVE_A", "floppy.img");
-    if (c.path.empty()) refuse(c, "not set; name the folder or disk image that is the PC's drive C:");
+    Setting c = drive_c_setting();
+    Setting a = drive_a_setting();
+    if (c.value.empty())
+        refuse(c, "not set; name the folder or disk image that is the PC's drive C: with -c PATH or QUILLBOOT_DRIVE_C");
 
     os::Info cst;
-    if (int e = os::stat(c.path, cst)) {
+    if (int e = os::stat(c.value, cst)) {
         if (e == ENOENT || e == ENOTDIR) refuse(c, "no such folder or disk image");
         refuse(c, os::error_text(e));
     }
@@ -98,15 +89,15 @@ void take_drives() {
 
     // The floppy is formatted: it may never be drive C: or a file of it.
     std::error_code ec;
-    fs::path c_abs = fs::absolute(os::to_path(c.path), ec).lexically_normal();
-    fs::path a_abs = fs::absolute(os::to_path(a.path), ec).lexically_normal();
-    fs::path c_real = fs::weakly_canonical(os::to_path(c.path), ec);
-    fs::path a_real = fs::weakly_canonical(os::to_path(a.path), ec);
-    std::string drive_c = std::string("drive C: (") + c.variable + "=" + c.path + ")";
+    fs::path c_abs = fs::absolute(os::to_path(c.value), ec).lexically_normal();
+    fs::path a_abs = fs::absolute(os::to_path(a.value), ec).lexically_normal();
+    fs::path c_real = fs::weakly_canonical(os::to_path(c.value), ec);
+    fs::path a_real = fs::weakly_canonical(os::to_path(a.value), ec);
+    std::string drive_c = std::string("drive C: (") + c.name + "=" + c.value + ")";
     if (c_folder && (inside(a_abs, c_abs) || inside(a_real, c_real)))
         refuse(a, "the floppy would be a file inside " + drive_c);
     os::Info ast;
-    if (os::stat(a.path, ast) == 0) {
+    if (os::stat(a.value, ast) == 0) {
         if (ast.volume == cst.volume && ast.node == cst.node) refuse(a, "the floppy would be " + drive_c);
         // By any other name: a loop device over C:'s image, a partition and
         // its disk, a mapped device over either.
@@ -117,7 +108,7 @@ void take_drives() {
                 file.kind = os::Kind::File;
                 file.volume = f.volume;
                 file.node = f.node;
-                if (ast.kind != os::Kind::Folder && folder_holds(c.path, cst.volume, file))
+                if (ast.kind != os::Kind::Folder && folder_holds(c.value, cst.volume, file))
                     refuse(a, "the floppy would be a file of " + drive_c);
             }
             os::Storage c_host;
@@ -133,7 +124,7 @@ void take_drives() {
         }
     }
 
-    lock(c, false, !c_folder && served_by_qemu(c.path));
+    lock(c, false, !c_folder && served_by_qemu(c.value));
     lock(a, true);
 
     // A disk image as C:: its format, partition and volume, read only now
