@@ -1,11 +1,5 @@
 #include "platform/disk/store.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -34,32 +28,32 @@ int MemoryStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
 }
 
 FileStore::~FileStore() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != os::NO_FILE) os::close(fd_);
 }
 
 int FileStore::open(const std::string& path, std::unique_ptr<FileStore>& store) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    bool block = S_ISBLK(st.st_mode);
-    if (!block && !S_ISREG(st.st_mode)) return ENODEV;
+    os::Info st;
+    if (int e = os::stat(path, st)) return e;
+    if (st.kind == os::Kind::Folder) return EISDIR;
+    bool block = st.kind == os::Kind::Device;
+    if (!block && st.kind != os::Kind::File) return ENODEV;
     bool writable = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    os::File fd = os::NO_FILE;
+    int e = os::open(path, os::READ_WRITE, fd);
+    if (e == EACCES || e == EROFS || e == EPERM) {
         writable = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        e = os::open(path, os::READ, fd);
     }
-    if (fd < 0) return errno;
-    uint64_t size = uint64_t(st.st_size);
+    if (e) return e;
+    uint64_t size = st.size;
     if (block) {
-        int ro = 0;
-        if (::ioctl(fd, BLKROGET, &ro) == 0 && ro) writable = false;
-        unsigned long long bytes = 0;
-        if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
-            int e = errno;
-            ::close(fd);
-            return e;
+        bool read_only = false;
+        uint64_t bytes = 0;
+        if (int de = os::device_size(fd, bytes, read_only)) {
+            os::close(fd);
+            return de;
         }
+        if (read_only) writable = false;
         size = bytes;
     }
     store.reset(new FileStore(fd, writable, block, size));
@@ -76,8 +70,7 @@ int FileStore::write(uint64_t offset, std::size_t len, const uint8_t* buf) {
 }
 
 int FileStore::sync() {
-    if (block_ && writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-        return critical(dosfs::C_WRITE_FAULT);
+    if (block_ && writable_ && os::sync(fd_) != 0) return critical(dosfs::C_WRITE_FAULT);
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os.h"
+
 namespace disk {
 
 class ByteStore {
@@ -50,8 +52,8 @@ public:
     ~FileStore() override;
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
-    // 0 with store set, or the errno of the failure (ENOENT, EACCES, EISDIR
-    // for a folder, ENODEV for anything that is neither file nor device).
+    // 0 with store set, or the error of the failure (os.h: ENOENT, EACCES,
+    // EISDIR for a folder, ENODEV for anything that is neither file nor device).
     static int open(const std::string& path, std::unique_ptr<FileStore>& store);
     int read(uint64_t offset, std::size_t len, uint8_t* buf) override;
     int write(uint64_t offset, std::size_t len, const uint8_t* buf) override;
@@ -62,9 +64,9 @@ public:
     bool block_device() const { return block_; }
 
 private:
-    FileStore(int fd, bool writable, bool block, uint64_t size)
+    FileStore(os::File fd, bool writable, bool block, uint64_t size)
         : fd_(fd), writable_(writable), block_(block), size_(size) {}
-    int fd_;
+    os::File fd_;
     bool writable_;
     bool block_;
     uint64_t size_;

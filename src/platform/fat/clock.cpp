@@ -1,25 +1,19 @@
-#include <sys/time.h>
-
-#include <ctime>
-
 #include "platform/dos_types.h"
+#include "platform/os/os.h"
 
 namespace dosfs {
 namespace {
 
 LocalTime system_clock() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm t{};
-    localtime_r(&tv.tv_sec, &t);
+    os::Time t = os::local_time();
     LocalTime l;
-    l.year = t.tm_year + 1900;
-    l.month = t.tm_mon + 1;
-    l.day = t.tm_mday;
-    l.hour = t.tm_hour;
-    l.minute = t.tm_min;
-    l.second = t.tm_sec > 59 ? 59 : t.tm_sec;
-    l.hundredths = int(tv.tv_usec / 10000);
+    l.year = t.year;
+    l.month = t.month;
+    l.day = t.day;
+    l.hour = t.hour;
+    l.minute = t.minute;
+    l.second = t.second;
+    l.hundredths = t.hundredths;
     return l;
 }
 

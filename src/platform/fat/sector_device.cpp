@@ -1,7 +1,5 @@
 #include "platform/fat/sector_device.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -49,36 +47,22 @@ void MemoryDisk::clear_faults() {
 }
 
 FileDisk::~FileDisk() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != os::NO_FILE) os::close(fd_);
 }
 
-int read_at(int fd, uint64_t offset, std::size_t len, uint8_t* buf) {
+int read_at(os::File fd, uint64_t offset, std::size_t len, uint8_t* buf) {
     std::size_t done = 0;
-    while (done < len) {
-        ssize_t n = ::pread(fd, buf + done, len - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
-            return critical(dosfs::C_READ_FAULT);
-        }
-        if (n == 0) break;  // past the end of a file: zeros
-        done += std::size_t(n);
-    }
-    std::memset(buf + done, 0, len - done);
+    if (int e = os::read_at(fd, offset, buf, len, done))
+        return critical(e == os::NO_MEDIUM ? dosfs::C_NOT_READY : dosfs::C_READ_FAULT);
+    std::memset(buf + done, 0, len - done);  // past the end of a file: zeros
     return 0;
 }
 
-int write_at(int fd, uint64_t offset, std::size_t len, const uint8_t* buf) {
-    std::size_t done = 0;
-    while (done < len) {
-        ssize_t n = ::pwrite(fd, buf + done, len - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EROFS || errno == EPERM || errno == EACCES) return critical(dosfs::C_WRITE_PROTECT);
-            if (errno == ENOMEDIUM) return critical(dosfs::C_NOT_READY);
-            return critical(dosfs::C_WRITE_FAULT);
-        }
-        done += std::size_t(n);
+int write_at(os::File fd, uint64_t offset, std::size_t len, const uint8_t* buf) {
+    if (int e = os::write_at(fd, offset, buf, len)) {
+        if (e == EROFS || e == EPERM || e == EACCES) return critical(dosfs::C_WRITE_PROTECT);
+        if (e == os::NO_MEDIUM) return critical(dosfs::C_NOT_READY);
+        return critical(dosfs::C_WRITE_FAULT);
     }
     return 0;
 }
@@ -96,13 +80,13 @@ int FileDisk::write(uint32_t lba, uint32_t count, const uint8_t* buf) {
 
 int FileDisk::resize(uint32_t sectors) {
     if (!writable_) return critical(dosfs::C_WRITE_PROTECT);
-    if (::ftruncate(fd_, off_t(sectors) * SECTOR_SIZE) != 0) return critical(dosfs::C_WRITE_FAULT);
+    if (os::resize(fd_, uint64_t(sectors) * SECTOR_SIZE) != 0) return critical(dosfs::C_WRITE_FAULT);
     sectors_ = sectors;
     return 0;
 }
 
 int FileDisk::sync() {
-    if (writable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return critical(dosfs::C_WRITE_FAULT);
+    if (writable_ && os::sync(fd_) != 0) return critical(dosfs::C_WRITE_FAULT);
     return 0;
 }
 

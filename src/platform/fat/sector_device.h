@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os.h"
+
 namespace fat {
 
 constexpr unsigned SECTOR_SIZE = 512;
@@ -62,16 +64,16 @@ private:
 
 // Positional reads and writes of a file or block device, with the medium's
 // faults as critical results. Bytes past the end of a file read as zeros.
-int read_at(int fd, uint64_t offset, std::size_t len, uint8_t* buf);
-int write_at(int fd, uint64_t offset, std::size_t len, const uint8_t* buf);
+int read_at(os::File fd, uint64_t offset, std::size_t len, uint8_t* buf);
+int write_at(os::File fd, uint64_t offset, std::size_t len, const uint8_t* buf);
 
 // An image file or a block device opened by the caller. Reads past the end
 // of a file read as zeros; writes extend it.
 class FileDisk : public SectorDevice {
 public:
-    // fd: an open descriptor the disk takes over; writable: opened for
-    // writing (else writes give write-protect); sectors: the medium's size.
-    FileDisk(int fd, bool writable, uint32_t sectors) : fd_(fd), writable_(writable), sectors_(sectors) {}
+    // fd: an open file the disk takes over; writable: opened for writing
+    // (else writes give write-protect); sectors: the medium's size.
+    FileDisk(os::File fd, bool writable, uint32_t sectors) : fd_(fd), writable_(writable), sectors_(sectors) {}
     ~FileDisk() override;
     FileDisk(const FileDisk&) = delete;
     FileDisk& operator=(const FileDisk&) = delete;
@@ -84,7 +86,7 @@ public:
     int sync();
 
 private:
-    int fd_;
+    os::File fd_;
     bool writable_;
     uint32_t sectors_;
 };

@@ -1,7 +1,5 @@
 #include "platform/fat/volume.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>

@@ -1,6 +1,4 @@
 // FORMAT A: [/B] [/V:label]: a FAT12 volume on the floppy at the size of its medium.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/dos.h"
@@ -8,6 +6,7 @@
 #include "platform/host/commands.h"
 #include "platform/host/floppy.h"
 #include "platform/host/host.h"
+#include "platform/os/os.h"
 
 namespace host {
 namespace {
@@ -19,7 +18,7 @@ bool read_line(std::string& line) {
         say("\r\n");
         return false;
     }
-    if (!console_is_terminal() || !::isatty(STDIN_FILENO)) say("\r\n");  // else the terminal echoed the Enter
+    if (!console_is_terminal() || !os::is_terminal(os::Stream::In)) say("\r\n");  // else the terminal echoed the Enter
     line = buf;
     return true;
 }

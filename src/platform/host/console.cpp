@@ -1,18 +1,13 @@
 // The 80x25 console. On a terminal: ANSI cursor control, raw keys without
 // echo, an echoed editable line. Otherwise (a pipe, a script, a test): plain
 // text out, bytes in, and the end of input answers every wait by itself.
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/common/line_input.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/lock.h"
+#include "platform/os/os.h"
 
 namespace host {
 
@@ -23,79 +18,7 @@ const std::string* scripted = nullptr;
 std::size_t scripted_pos = 0;
 bool input_over = false;
 
-struct Terminal {
-    bool saved = false;
-    termios original{};
-} term;
-
-void on_signal(int) {
-    // Give the terminal back exactly as it was, then end as a failed run.
-    if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
-    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
-    if (::isatty(STDOUT_FILENO)) (void)!::write(STDOUT_FILENO, reset, sizeof reset - 1);
-    release_drive_locks();
-    ::_exit(1);
-}
-
-// Single-key mode while a key is awaited; the user's own settings else.
-termios raw_mode{};
-volatile sig_atomic_t raw_now = 0;
-
-void apply_mode() {
-    if (!term.saved || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;  // not in the foreground
-    ::tcsetattr(STDIN_FILENO, TCSANOW, raw_now ? &raw_mode : &term.original);
-}
-
-// Ctrl-Z: the shell gets the terminal as the user had it; then stop.
-void on_stop(int) {
-    int saved_errno = errno;
-    if (term.saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-    ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);  // stops here until continued
-    errno = saved_errno;
-}
-
-// Continued (fg, bg, or after any stop): the program's own mode again.
-void on_continue(int) {
-    int saved_errno = errno;
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTSTP, &sa, nullptr);
-    apply_mode();
-    errno = saved_errno;
-}
-
-// The terminal went away: from now on input has ended, as at the end of a
-// script, and the run goes on without anyone at the keyboard.
-volatile sig_atomic_t hung_up = 0;
-void on_hangup(int) { hung_up = 1; }
-
-struct Setup {
-    Setup() {
-        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &term.original) == 0) term.saved = true;
-        struct sigaction sa {};
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int s : {SIGINT, SIGTERM, SIGQUIT}) ::sigaction(s, &sa, nullptr);
-        struct sigaction hup {};
-        hup.sa_handler = on_hangup;
-        sigemptyset(&hup.sa_mask);
-        ::sigaction(SIGHUP, &hup, nullptr);
-        if (term.saved) {
-            struct sigaction stop {};
-            stop.sa_handler = on_stop;
-            sigemptyset(&stop.sa_mask);
-            ::sigaction(SIGTSTP, &stop, nullptr);
-            struct sigaction cont {};
-            cont.sa_handler = on_continue;
-            sigemptyset(&cont.sa_mask);
-            ::sigaction(SIGCONT, &cont, nullptr);
-        }
-    }
-} setup;
-
-bool input_is_terminal() { return !scripted && ::isatty(STDIN_FILENO); }
+bool input_is_terminal() { return !scripted && os::is_terminal(os::Stream::In); }
 
 // One byte of input, or -1 at its end (also when the terminal went away).
 int read_byte() {
@@ -104,15 +27,9 @@ int read_byte() {
         return static_cast<unsigned char>((*scripted)[scripted_pos++]);
     }
     if (input_over) return -1;
-    unsigned char c;
-    for (;;) {
-        if (hung_up) return input_over = true, -1;
-        ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n == 1) return c;
-        if (n < 0 && errno == EINTR) continue;
-        input_over = true;
-        return -1;
-    }
+    int c = os::read_input();
+    if (c < 0) input_over = true;
+    return c;
 }
 
 }  // namespace
@@ -138,25 +55,17 @@ void script_console_input(const std::string* keys) {
     input_over = false;
 }
 
-bool console_is_terminal() { return !captured && ::isatty(STDOUT_FILENO); }
+bool console_is_terminal() { return !captured && os::is_terminal(os::Stream::Out); }
 
 void console_write(const char* data, std::size_t len) {
     if (captured) {
         captured->append(data, len);
         return;
     }
-    while (len) {
-        ssize_t n = ::write(STDOUT_FILENO, data, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
+    os::write(os::Stream::Out, data, len);
 }
 
-void console_restore() {
-    if (term.saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
-}
+void console_restore() { os::restore_console(); }
 
 }  // namespace host
 
@@ -197,16 +106,9 @@ int getch() {
         int c = host::read_byte();
         return c < 0 ? '\r' : c;  // input over: as if a key was pressed
     }
-    termios raw = host::term.original;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    host::raw_mode = raw;
-    host::raw_now = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    os::single_keys(true);
     int c = host::read_byte();
-    host::raw_now = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &host::term.original);
+    os::single_keys(false);
     return c < 0 ? '\r' : c;
 }
 
@@ -217,15 +119,6 @@ char* gets(char* buffer, int size) {
 
 int input_ended() { return host::input_over ? 1 : 0; }
 
-void errputs(const char* text) {
-    std::size_t len = strlen(text);
-    while (len) {
-        ssize_t n = ::write(STDERR_FILENO, text, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        len -= static_cast<std::size_t>(n);
-    }
-}
+void errputs(const char* text) { os::write(os::Stream::Err, text, strlen(text)); }
 
 }  // namespace dos

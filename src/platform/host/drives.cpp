@@ -1,8 +1,4 @@
 // The drive map, DOS path resolution and the folder drive (drive C:).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +10,7 @@
 #include "platform/host/command_text.h"
 #include "platform/host/host.h"
 #include "platform/host/image_drive.h"
+#include "platform/os/os.h"
 
 namespace fs = std::filesystem;
 
@@ -27,43 +24,32 @@ int errno_to_dos(int e, bool writing) {
     case ENOTDIR: return E_PATH_NOT_FOUND;
     case EROFS: return critical(C_WRITE_PROTECT);
     case EIO: return critical(writing ? C_WRITE_FAULT : C_READ_FAULT);
-    case ENOSPC:
-    case EDQUOT: return 39;  // disk full: a plain failure, as DOS's write reports it
+    case ENOSPC: return 39;  // disk full: a plain failure, as DOS's write reports it
     default: return E_ACCESS;
     }
 }
 
 // Only a regular file is a file on the folder drive: a FIFO, device or
 // socket is a file that cannot be opened (and opening it must not wait).
-// 0 with the descriptor in fd, or a DOS result.
-int open_regular(const fs::path& p, int flags, int& fd) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return E_ACCESS;
-    fd = ::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == ENXIO ? E_ACCESS : errno_to_dos(errno, (flags & O_ACCMODE) != O_RDONLY);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return E_ACCESS;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+// 0 with the file in f, or a DOS result.
+int open_regular(const fs::path& p, unsigned flags, os::File& f) {
+    if (int e = os::open(os::from_path(p), flags | os::FILE_ONLY, f)) return errno_to_dos(e, flags != os::READ);
     return 0;
 }
 
 class FdReader : public Reader {
 public:
-    explicit FdReader(int fd) : fd_(fd) {}
-    ~FdReader() override { ::close(fd_); }
+    explicit FdReader(os::File f) : f_(f) {}
+    ~FdReader() override { os::close(f_); }
     long read(char* buf, std::size_t n) override {
-        for (;;) {
-            ssize_t k = ::read(fd_, buf, n);
-            if (k >= 0) return static_cast<long>(k);
-            if (errno != EINTR) return -static_cast<long>(errno_to_dos(errno, false));
-        }
+        std::size_t got = 0;
+        if (int e = os::read(f_, buf, n, got)) return -static_cast<long>(errno_to_dos(e, false));
+        return static_cast<long>(got);
     }
-    int rewind() override { return ::lseek(fd_, 0, SEEK_SET) == 0 ? 0 : critical(C_SEEK); }
+    int rewind() override { return os::rewind(f_) == 0 ? 0 : critical(C_SEEK); }
 
 private:
-    int fd_;
+    os::File f_;
 };
 
 class FolderDrive : public Drive {
@@ -73,9 +59,9 @@ public:
     int open_file(const DosPath& path, std::unique_ptr<Reader>& reader) override {
         fs::path p;
         if (int r = find(path, p)) return r;
-        int fd = -1;
-        if (int r = open_regular(p, O_RDONLY, fd)) return r;
-        reader = std::make_unique<FdReader>(fd);
+        os::File f = os::NO_FILE;
+        if (int r = open_regular(p, os::READ, f)) return r;
+        reader = std::make_unique<FdReader>(f);
         return 0;
     }
 
@@ -95,9 +81,9 @@ public:
     int write_file(const DosPath& path, const std::string& data) override {
         fs::path p;
         if (int r = find_for_create(path, p)) return r;
-        int fd = -1;
-        if (int r = open_regular(p, O_WRONLY | O_CREAT, fd)) return r;
-        return write_all(fd, data);
+        os::File f = os::NO_FILE;
+        if (int r = open_regular(p, os::WRITE | os::CREATE, f)) return r;
+        return write_all(f, data);
     }
 
     int create_new_file(const DosPath& path) override {
@@ -106,9 +92,10 @@ public:
         std::error_code ec;
         // Names match case-insensitively: any spelling of it is taken.
         if (fs::exists(fs::symlink_status(p, ec))) return E_EXISTS;
-        int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) return errno == EEXIST ? E_EXISTS : errno_to_dos(errno, true);
-        ::close(fd);
+        os::File f = os::NO_FILE;
+        if (int e = os::open(os::from_path(p), os::WRITE | os::CREATE | os::EXCLUSIVE, f))
+            return e == EEXIST ? E_EXISTS : errno_to_dos(e, true);
+        os::close(f);
         return 0;
     }
 
@@ -117,7 +104,7 @@ public:
         if (int r = find(path, p)) return r;
         if (!inside_root(p)) return E_ACCESS;
         if (fs::is_directory(fs::symlink_status(p))) return E_ACCESS;
-        if (::unlink(p.c_str()) != 0) return errno_to_dos(errno, true);
+        if (int e = os::remove(os::from_path(p))) return errno_to_dos(e, true);
         return 0;
     }
 
@@ -127,7 +114,7 @@ public:
         if (!inside_root(src)) return E_ACCESS;
         if (int r = find_for_create(to, dst)) return r;
         if (fs::exists(fs::symlink_status(dst))) return E_ACCESS;  // replaces nothing
-        if (::rename(src.c_str(), dst.c_str()) != 0) return errno_to_dos(errno, true);
+        if (int e = os::rename(os::from_path(src), os::from_path(dst))) return errno_to_dos(e, true);
         return 0;
     }
 
@@ -138,10 +125,10 @@ public:
         }
         fs::path p;
         if (int r = find(path, p)) return r;
-        struct stat st {};
-        if (::stat(p.c_str(), &st) != 0) return errno_to_dos(errno, false);
-        attributes = S_ISDIR(st.st_mode) ? A_DIR : A_ARCH;
-        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= A_RDONLY;
+        os::Info st;
+        if (int e = os::stat(os::from_path(p), st)) return errno_to_dos(e, false);
+        attributes = st.kind == os::Kind::Folder ? A_DIR : A_ARCH;
+        if (!st.writable) attributes |= A_RDONLY;
         return 0;
     }
 
@@ -158,7 +145,7 @@ public:
     int make_dir(const DosPath& path) override {
         fs::path p;
         if (int r = find_for_create(path, p)) return r;
-        if (::mkdir(p.c_str(), 0777) != 0) return errno_to_dos(errno, true);
+        if (int e = os::make_folder(os::from_path(p))) return errno_to_dos(e, true);
         return 0;
     }
 
@@ -171,7 +158,7 @@ public:
         std::map<std::string, DirEntry> sorted;
         for (const auto& e : it) {
             DirEntry d;
-            d.name = upper_case(e.path().filename().string());
+            d.name = upper_case(os::from_path(e.path().filename()));
             d.attributes = e.is_directory(ec) ? A_DIR : A_ARCH;
             d.size = e.is_regular_file(ec) ? static_cast<unsigned long>(e.file_size(ec)) : 0;
             sorted.emplace(d.name, d);
@@ -186,23 +173,16 @@ public:
     }
 
 private:
-    static int write_all(int fd, const std::string& data) {
-        int err = ::ftruncate(fd, 0) != 0 ? errno : 0;
-        for (std::size_t done = 0; !err && done < data.size();) {
-            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                err = n < 0 ? errno : ENOSPC;
-            else
-                done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && !err) err = errno;
+    static int write_all(os::File f, const std::string& data) {
+        int err = os::resize(f, 0);
+        if (!err) err = os::write(f, data.data(), data.size());
+        if (int e = os::close(f); e && !err) err = e;
         return err ? errno_to_dos(err, true) : 0;
     }
 
     // Each component matched case-insensitively, as on DOS.
     int find(const DosPath& path, fs::path& out) const {
-        fs::path p = root_;
+        fs::path p = os::to_path(root_);
         for (std::size_t i = 0; i < path.size(); ++i) {
             fs::path next;
             if (!match(p, path[i], next)) return i + 1 == path.size() ? E_NOT_FOUND : E_PATH_NOT_FOUND;
@@ -220,7 +200,7 @@ private:
         fs::path dir;
         if (int r = find(parent, dir)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
         fs::path existing;
-        out = match(dir, path.back(), existing) ? existing : dir / path.back();
+        out = match(dir, path.back(), existing) ? existing : dir / os::to_path(path.back());
         return inside_root(out) ? 0 : E_ACCESS;
     }
 
@@ -228,7 +208,7 @@ private:
         std::error_code ec;
         // The root is locked for the whole run: resolved once.
         if (root_real_.empty()) {
-            root_real_ = fs::weakly_canonical(root_, ec);
+            root_real_ = fs::weakly_canonical(os::to_path(root_), ec);
             if (ec) {
                 root_real_.clear();
                 return false;
@@ -243,14 +223,14 @@ private:
     }
 
     static bool match(const fs::path& dir, const std::string& name, fs::path& out) {
-        fs::path exact = dir / name;
+        fs::path exact = dir / os::to_path(name);
         std::error_code ec;
         if (fs::exists(fs::symlink_status(exact, ec))) {
             out = exact;
             return true;
         }
         for (const auto& e : fs::directory_iterator(dir, ec)) {
-            if (upper_case(e.path().filename().string()) == name) {
+            if (upper_case(os::from_path(e.path().filename())) == name) {
                 out = e.path();
                 return true;
             }
@@ -269,10 +249,10 @@ std::string c_problem;
 std::unique_ptr<Drive> make_drive_c(const char* value) {
     std::string path = value && *value ? value : ".";
     c_problem.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    os::Info st;
+    if (os::stat(path, st) == 0 && (st.kind == os::Kind::File || st.kind == os::Kind::Device)) {
         std::unique_ptr<Drive> d;
-        c_problem = open_image_drive(path, std::getenv("QUILLBOOT_C_PARTITION"), d);
+        c_problem = open_image_drive(path, os::getenv("QUILLBOOT_C_PARTITION"), d);
         return d;
     }
     return make_folder_drive(path);
@@ -283,8 +263,8 @@ std::array<std::unique_ptr<Drive>, 26>& drive_table() {
     static bool ready = false;
     if (!ready) {
         ready = true;
-        const char* c = std::getenv("QUILLBOOT_DRIVE_C");
-        const char* a = std::getenv("QUILLBOOT_DRIVE_A");
+        const char* c = os::getenv("QUILLBOOT_DRIVE_C");
+        const char* a = os::getenv("QUILLBOOT_DRIVE_A");
         table['C' - 'A'] = make_drive_c(c);
         table['A' - 'A'] = make_floppy_drive(a && *a ? a : "floppy.img");
     }
@@ -309,8 +289,8 @@ void set_drive(char letter, std::unique_ptr<Drive> d) {
 
 void reset_drives() {
     for (auto& d : drive_table()) d.reset();
-    const char* c = std::getenv("QUILLBOOT_DRIVE_C");
-    const char* a = std::getenv("QUILLBOOT_DRIVE_A");
+    const char* c = os::getenv("QUILLBOOT_DRIVE_C");
+    const char* a = os::getenv("QUILLBOOT_DRIVE_A");
     set_drive('C', make_drive_c(c));
     set_drive('A', make_floppy_drive(a && *a ? a : "floppy.img"));
 }

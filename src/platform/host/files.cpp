@@ -11,7 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/lock.h"
+#include "platform/os/os.h"
 
 namespace dos {
 
@@ -283,7 +283,7 @@ void closedir(DIR* dir) { delete dir; }
 void* malloc(std::size_t size) {
     // QUILLBOOT_HEAP_LIMIT caps the heap, as a small DOS memory would.
     static long limit = [] {
-        const char* s = std::getenv("QUILLBOOT_HEAP_LIMIT");
+        const char* s = os::getenv("QUILLBOOT_HEAP_LIMIT");
         return s && *s ? std::atol(s) : -1L;
     }();
     static long used = 0;
@@ -329,7 +329,7 @@ void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n) {
     while (!open_streams().empty()) fclose(open_streams().front());
     host::console_restore();
     std::fflush(stdout);
-    host::release_drive_locks();
+    os::release_drive_locks();
     std::_Exit(status);
 }
 

@@ -1,14 +1,9 @@
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/dos.h"
 #include "platform/host/floppy.h"
 #include "platform/host/host.h"
+#include "platform/os/os.h"
 
 namespace host {
 namespace {
@@ -20,10 +15,11 @@ struct Medium {
 };
 
 std::string parent_of(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    std::size_t slash = path.size();
+    while (slash > 0 && !os::is_separator(path[slash - 1])) --slash;
+    if (slash == 0) return ".";
+    if (slash == 1) return path.substr(0, 1);
+    return path.substr(0, slash - 1);
 }
 
 // Opens what `path` names. 0 with medium.disk null for a missing or empty
@@ -31,43 +27,44 @@ std::string parent_of(const std::string& path) {
 // `create` makes a missing image file (for formatting).
 int open_medium(const std::string& path, Medium& medium, bool create) {
     medium = Medium{};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) return critical(C_NOT_READY);
-        struct stat parent {};
-        if (::stat(parent_of(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return critical(C_NOT_READY);
+    os::Info st;
+    if (int e = os::stat(path, st)) {
+        if (e != ENOENT) return critical(C_NOT_READY);
+        os::Info parent;
+        if (os::stat(parent_of(path), parent) != 0 || parent.kind != os::Kind::Folder) return critical(C_NOT_READY);
         if (!create) return 0;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return critical(errno == EACCES || errno == EROFS || errno == EPERM ? C_WRITE_PROTECT : C_NOT_READY);
+        os::File fd = os::NO_FILE;
+        if (int ce = os::open(path, os::READ_WRITE | os::CREATE | os::EXCLUSIVE, fd))
+            return critical(ce == EACCES || ce == EROFS || ce == EPERM ? C_WRITE_PROTECT : C_NOT_READY);
         medium.disk = std::make_unique<fat::FileDisk>(fd, true, 0);
         medium.regular_file = true;
         return 0;
     }
-    bool block = S_ISBLK(st.st_mode);
-    if (!block && !S_ISREG(st.st_mode)) return critical(C_UNKNOWN_MEDIA);
-    unsigned long long bytes = 0;
+    bool block = st.kind == os::Kind::Device;
+    if (!block && st.kind != os::Kind::File) return critical(C_UNKNOWN_MEDIA);
+    std::uint64_t bytes = 0;
     if (!block) {
-        bytes = (unsigned long long)st.st_size;
+        bytes = st.size;
         if (bytes == 0 && !create) return 0;
         if (bytes != 0 && !fat::is_floppy_size(bytes)) return critical(C_UNKNOWN_MEDIA);
     }
     bool writable = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    os::File fd = os::NO_FILE;
+    int e = os::open(path, os::READ_WRITE, fd);
+    if (e == EACCES || e == EROFS || e == EPERM) {
         writable = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        e = os::open(path, os::READ, fd);
     }
-    if (fd < 0) return critical(errno == EACCES ? C_GENERAL : C_NOT_READY);
+    if (e) return critical(e == EACCES ? C_GENERAL : C_NOT_READY);
     if (block) {
-        int ro = 0;
-        if (::ioctl(fd, BLKROGET, &ro) == 0 && ro) writable = false;
-        if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0 || bytes == 0) {
-            ::close(fd);
+        bool read_only = false;
+        if (os::device_size(fd, bytes, read_only) != 0 || bytes == 0) {
+            os::close(fd);
             return critical(C_NOT_READY);
         }
+        if (read_only) writable = false;
         if (!fat::is_floppy_size(bytes)) {
-            ::close(fd);
+            os::close(fd);
             return critical(C_UNKNOWN_MEDIA);
         }
     }

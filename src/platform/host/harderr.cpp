@@ -1,12 +1,11 @@
 // The critical-error hook: every failing drive access of the program goes to
 // the installed handler, inside that access, and its answer is carried out.
-#include <unistd.h>
-
 #include <csetjmp>
+#include <cstdlib>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/lock.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -78,8 +77,8 @@ int access(char letter, const std::function<int()>& op) {
         case dos::HARDERR_RETRY: continue;
         case dos::HARDERR_ABORT:
             console_restore();
-            release_drive_locks();
-            ::_exit(1);  // DOS ends the program at once
+            os::release_drive_locks();
+            std::_Exit(1);  // DOS ends the program at once
         case dos::HARDERR_IGNORE:
         case dos::HARDERR_FAIL:
         default: return out.retn ? out.retn : r;

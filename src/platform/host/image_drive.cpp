@@ -5,6 +5,7 @@
 
 #include "platform/disk/image.h"
 #include "platform/host/floppy.h"
+#include "platform/os/os.h"
 
 namespace host {
 
@@ -44,7 +45,7 @@ std::string printable(const std::string& s) {
 std::string open_image_drive(const std::string& path, const char* partition, std::unique_ptr<Drive>& drive) {
     std::string where = "QUILLBOOT_DRIVE_C=" + printable(path) + ": ";
     std::unique_ptr<disk::FileStore> file;
-    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + std::strerror(e);
+    if (int e = disk::FileStore::open(path, file)) return where + "cannot open it: " + os::error_text(e);
     disk::Image image;
     disk::Problem p = disk::open_image(std::move(file), path, partition, image);
     if (p) {

@@ -1,18 +1,14 @@
 // The set-up around the program: the paths that drives C: and A: come
 // from. What is wrong there is no DOS matter, so it is told plainly on the
 // standard error before the run begins, and the run ends with status 2.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/lock.h"
+#include "platform/os/os.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +22,7 @@ struct Setting {
 };
 
 Setting setting(const char* variable, const char* fallback) {
-    const char* v = std::getenv(variable);
+    const char* v = os::getenv(variable);
     return {variable, v && *v ? v : fallback};
 }
 
@@ -36,7 +32,7 @@ Setting setting(const char* variable, const char* fallback) {
     dos::strshow(shown.data(), line.c_str(), shown.size());  // paths are shown, never obeyed
     shown.resize(line.size());
     dos::errputs((shown + "\n").c_str());
-    release_drive_locks();
+    os::release_drive_locks();
     std::_Exit(2);
 }
 
@@ -52,24 +48,24 @@ bool inside(const fs::path& p, const fs::path& dir) {
 // Whether anything on the folder drive is the file st names (hard links
 // and links that lead out of the folder included).
 // Folders on other file systems mounted inside are not walked.
-bool folder_holds(const fs::path& root, dev_t root_dev, const struct stat& st) {
+bool folder_holds(const std::string& root, std::uint64_t root_volume, const os::Info& file) {
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (fs::recursive_directory_iterator it(os::to_path(root), fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-        struct stat e {};
-        if (::stat(it->path().c_str(), &e) != 0) continue;
-        if (e.st_dev == st.st_dev && e.st_ino == st.st_ino) return true;
-        if (S_ISDIR(e.st_mode) && e.st_dev != root_dev) it.disable_recursion_pending();
+        os::Info e;
+        if (os::stat(os::from_path(it->path()), e) != 0) continue;
+        if (e.volume == file.volume && e.node == file.node) return true;
+        if (e.kind == os::Kind::Folder && e.volume != root_volume) it.disable_recursion_pending();
     }
     return false;
 }
 
 void lock(const Setting& s, bool create_missing) {
     int err = 0;
-    switch (lock_drive(s.path, create_missing, err)) {
-    case LockResult::Held: return;
-    case LockResult::InUse: refuse(s, "in use by another program; try again when it has finished");
-    case LockResult::Failed: refuse(s, std::string("cannot be held for the run: ") + std::strerror(err));
+    switch (os::lock_drive(s.path, create_missing, err)) {
+    case os::LockResult::Held: return;
+    case os::LockResult::InUse: refuse(s, "in use by another program; try again when it has finished");
+    case os::LockResult::Failed: refuse(s, "cannot be held for the run: " + os::error_text(err));
     }
 }
 
@@ -87,29 +83,30 @@ void take_drives() {
     Setting a = setting("QUILLBOOT_DRIVE_A", "floppy.img");
     if (c.path.empty()) refuse(c, "not set; name the folder or disk image that is the PC's drive C:");
 
-    struct stat cst {};
-    if (::stat(c.path.c_str(), &cst) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) refuse(c, "no such folder or disk image");
-        refuse(c, std::strerror(errno));
+    os::Info cst;
+    if (int e = os::stat(c.path, cst)) {
+        if (e == ENOENT || e == ENOTDIR) refuse(c, "no such folder or disk image");
+        refuse(c, os::error_text(e));
     }
-    bool c_folder = S_ISDIR(cst.st_mode);
+    bool c_folder = cst.kind == os::Kind::Folder;
     // A file or block device goes on to the drive map, which reads it as
     // a disk image.
-    if (!c_folder && !S_ISREG(cst.st_mode) && !S_ISBLK(cst.st_mode)) refuse(c, "not a folder or a disk image");
+    if (!c_folder && cst.kind != os::Kind::File && cst.kind != os::Kind::Device)
+        refuse(c, "not a folder or a disk image");
 
     // The floppy is formatted: it may never be drive C: or a file of it.
     std::error_code ec;
-    fs::path c_abs = fs::absolute(c.path, ec).lexically_normal();
-    fs::path a_abs = fs::absolute(a.path, ec).lexically_normal();
-    fs::path c_real = fs::weakly_canonical(c.path, ec);
-    fs::path a_real = fs::weakly_canonical(a.path, ec);
+    fs::path c_abs = fs::absolute(os::to_path(c.path), ec).lexically_normal();
+    fs::path a_abs = fs::absolute(os::to_path(a.path), ec).lexically_normal();
+    fs::path c_real = fs::weakly_canonical(os::to_path(c.path), ec);
+    fs::path a_real = fs::weakly_canonical(os::to_path(a.path), ec);
     std::string drive_c = std::string("drive C: (") + c.variable + "=" + c.path + ")";
     if (c_folder && (inside(a_abs, c_abs) || inside(a_real, c_real)))
         refuse(a, "the floppy would be a file inside " + drive_c);
-    struct stat ast {};
-    if (::stat(a.path.c_str(), &ast) == 0) {
-        if (ast.st_dev == cst.st_dev && ast.st_ino == cst.st_ino) refuse(a, "the floppy would be " + drive_c);
-        if (c_folder && !S_ISDIR(ast.st_mode) && folder_holds(c.path, cst.st_dev, ast))
+    os::Info ast;
+    if (os::stat(a.path, ast) == 0) {
+        if (ast.volume == cst.volume && ast.node == cst.node) refuse(a, "the floppy would be " + drive_c);
+        if (c_folder && ast.kind != os::Kind::Folder && folder_holds(c.path, cst.volume, ast))
             refuse(a, "the floppy would be a file of " + drive_c);
     }
 
@@ -121,7 +118,7 @@ void take_drives() {
     const std::string& image_problem = drive_setup_problem();
     if (!image_problem.empty()) {
         dos::errputs(("quillboot: " + image_problem + "\n").c_str());
-        release_drive_locks();
+        os::release_drive_locks();
         std::_Exit(2);
     }
 }

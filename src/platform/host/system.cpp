@@ -1,18 +1,12 @@
 // The command runner: the host program named by COMSPEC, or, without one,
 // the built-in interpreter with its COPY, FORMAT, SYS and MODE.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/host/command_text.h"
 #include "platform/host/commands.h"
 #include "platform/host/host.h"
-
-extern char** environ;
+#include "platform/os/os.h"
 
 namespace host {
 
@@ -72,20 +66,12 @@ namespace dos {
 int system(const char* command) {
     if (strlen(command) > 123) return -1;
     host::flush_all_streams();  // pending output goes out before the command
-    const char* comspec = std::getenv("COMSPEC");
-    if (!comspec || !*comspec) {
+    const char* comspec = os::command_interpreter();
+    if (!comspec) {
         host::run_builtin(command);
         return 0;
     }
-    // The interpreter gets the switch character, c, a blank and the command.
-    char* argv[] = {const_cast<char*>(comspec), const_cast<char*>("/c"), const_cast<char*>(command), nullptr};
-    pid_t pid;
-    if (::posix_spawn(&pid, comspec, nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    // posix_spawn reports a failed exec as exit status 127.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
-    return 0;
+    return os::run_command(comspec, command);
 }
 
 // The built-in commands are always there; what an interpreter of COMSPEC

@@ -1,5 +1,5 @@
-#include "platform/host/lock.h"
-
+// Drive locks on a POSIX system: open-file-description locks over the
+// whole file, and flock, which also holds a folder.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+#include "platform/os/os.h"
+
+namespace os {
 
 namespace {
 
@@ -91,4 +93,4 @@ void release_drive_locks() {
         }
 }
 
-}  // namespace host
+}  // namespace os

@@ -1,0 +1,126 @@
+// What the operating system answers, and nothing else: files and devices,
+// drive locks, the console's keys and modes, interrupts, the clock, the
+// environment and the command line. One folder per system implements it
+// (posix/, win32/); the host layer, FAT and disks reach the system only
+// through here. Names are UTF-8 throughout. Errors are 0 or a <cerrno>
+// code (a system's own codes given as the nearest of them), or NO_MEDIUM.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace os {
+
+// A drive without its medium (an empty floppy drive, a card reader without a card).
+constexpr int NO_MEDIUM = 0x10000;
+// The text of an error code, as the system words it.
+std::string error_text(int error);
+
+// ---- files and devices -------------------------------------------------------
+using File = std::intptr_t;  // an open file or device
+constexpr File NO_FILE = -1;
+
+enum Open : unsigned {
+    READ = 0,
+    WRITE = 1,
+    READ_WRITE = 2,
+    CREATE = 4,     // a missing file is made
+    EXCLUSIVE = 8,  // with CREATE: only a new file, EEXIST if the name is taken (a link too)
+    FILE_ONLY = 16  // only a regular file; anything else fails with ENODEV, and opening never waits
+};
+// Opens what path names with the Open flags; 0 with file set, or an error.
+int open(const std::string& path, unsigned flags, File& file);
+// Closes the file; 0, or an error of writing out what was held back.
+int close(File file);
+// Reads up to n bytes at the file's position; 0 with got (0 at the end), or an error.
+int read(File file, void* buf, std::size_t n, std::size_t& got);
+// Writes all n bytes at the file's position; 0 or an error (ENOSPC when nothing more fits).
+int write(File file, const void* buf, std::size_t n);
+// Back to the start of the file; 0 or an error.
+int rewind(File file);
+// Cuts or extends (with zeros) a regular file to size bytes; 0 or an error.
+int resize(File file, std::uint64_t size);
+// Reads len bytes at offset, stopping at the end of a file; 0 with got, or an error.
+int read_at(File file, std::uint64_t offset, void* buf, std::size_t len, std::size_t& got);
+// Writes len bytes at offset; 0 or an error.
+int write_at(File file, std::uint64_t offset, const void* buf, std::size_t len);
+// Writes out what the system holds back for the file; 0 also where there is
+// nothing that can be synced.
+int sync(File file);
+
+enum class Kind { File, Folder, Device, Other };  // Device: a disk or floppy drive
+struct Info {
+    Kind kind = Kind::Other;
+    std::uint64_t size = 0;  // a file's bytes (see device_size for a device)
+    bool writable = false;   // its permissions let someone write it
+    // Together: which file it is (hard links and other names share them).
+    std::uint64_t volume = 0, node = 0;
+};
+// What path names, links followed; 0 or an error (ENOENT, ENOTDIR, ...).
+int stat(const std::string& path, Info& info);
+// The same for an open file.
+int stat(File file, Info& info);
+// A device's size in bytes and whether it refuses writes; 0 or an error.
+int device_size(File file, std::uint64_t& bytes, bool& read_only);
+
+int remove(const std::string& path);                         // a file; 0 or an error
+int rename(const std::string& from, const std::string& to);  // 0 or an error
+int make_folder(const std::string& path);                    // 0 or an error
+
+// Paths for std::filesystem from UTF-8, and back.
+std::filesystem::path to_path(const std::string& utf8);
+std::string from_path(const std::filesystem::path& path);
+// Whether c separates a path's components.
+bool is_separator(char c);
+
+// ---- drive locks ----------------------------------------------------------------------
+enum class LockResult { Held, InUse, Failed };
+// Holds what path names for the whole run, so that another program (or a
+// second run) cannot write it meanwhile: a folder, a file or a device (a
+// read lock where it can only be read). create_missing: a missing file in
+// an existing folder is made empty to be held, and deleted again at release
+// when still empty. What cannot be opened is Held (the drive reports it
+// later); on Failed, error says why.
+LockResult lock_drive(const std::string& path, bool create_missing, int& error);
+// Lets every lock go. Safe in an interrupt handler.
+void release_drive_locks();
+
+// ---- console -------------------------------------------------------------------------
+enum class Stream { In, Out, Err };
+// Whether the stream is a terminal (a console) rather than a pipe or a file.
+bool is_terminal(Stream stream);
+// Writes all of it to standard output or error (on a terminal, ANSI
+// cursor and colour sequences are understood).
+void write(Stream stream, const char* data, std::size_t len);
+// The next byte of standard input, or -1 at its end (also once the
+// terminal went away).
+int read_input();
+// On: a key is awaited, unechoed, without Enter; off: the user's own mode.
+void single_keys(bool on);
+// Gives the terminal back as it was at the start.
+void restore_console();
+// Interrupt (Ctrl-C, Ctrl-Break, the window closed, SIGTERM) gives the
+// terminal back, lets the locks go and ends the program with status 1,
+// from the start.
+
+// ---- the rest ----------------------------------------------------------------------------
+struct Time {
+    int year, month, day;  // month and day from 1
+    int hour, minute, second, hundredths;
+};
+// The system's clock now, in local time.
+Time local_time();
+// An environment variable's value, or null when it is not set.
+const char* getenv(const char* name);
+// Replaces the program's arguments by their UTF-8 spelling (once, first thing).
+void utf8_arguments(int argc, char** argv);
+// The command interpreter that runs commands instead of the built-in ones,
+// or null (the built-in ones run).
+const char* command_interpreter();
+// Runs "interpreter /c command" and waits for it; -1 when it could not be
+// started, else 0.
+int run_command(const char* interpreter, const char* command);
+
+}  // namespace os

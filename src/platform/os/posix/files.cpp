@@ -1,0 +1,159 @@
+// Files and devices on a POSIX system (block devices as Linux gives them).
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os/posix/posix.h"
+
+namespace os {
+
+using posix::error;
+using posix::fd;
+
+std::string error_text(int e) { return std::strerror(e == NO_MEDIUM ? ENOMEDIUM : e); }
+
+namespace {
+
+void fill(const struct stat& st, Info& info) {
+    info.kind = S_ISREG(st.st_mode)   ? Kind::File
+                : S_ISDIR(st.st_mode) ? Kind::Folder
+                : S_ISBLK(st.st_mode) ? Kind::Device
+                                      : Kind::Other;
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    info.volume = st.st_dev;
+    info.node = st.st_ino;
+}
+
+}  // namespace
+
+int open(const std::string& path, unsigned flags, File& file) {
+    int how = (flags & READ_WRITE) ? O_RDWR : (flags & WRITE) ? O_WRONLY : O_RDONLY;
+    if (flags & CREATE) how |= O_CREAT;
+    if (flags & EXCLUSIVE) how |= O_EXCL | O_NOFOLLOW;
+    struct stat st {};
+    if (flags & FILE_ONLY) {
+        // A FIFO, device or socket is no file, and opening it must not wait.
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ENODEV;
+        how |= O_NONBLOCK;
+    }
+    int f = ::open(path.c_str(), how | O_NOCTTY | O_CLOEXEC, 0666);
+    if (f < 0) return error(errno == ENXIO && (flags & FILE_ONLY) ? ENODEV : errno);
+    if (flags & FILE_ONLY) {
+        if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(f);
+            return ENODEV;
+        }
+        ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    }
+    file = f;
+    return 0;
+}
+
+int close(File file) { return ::close(fd(file)) == 0 ? 0 : error(errno); }
+
+int read(File file, void* buf, std::size_t n, std::size_t& got) {
+    got = 0;
+    for (;;) {
+        ssize_t k = ::read(fd(file), buf, n);
+        if (k >= 0) return got = static_cast<std::size_t>(k), 0;
+        if (errno != EINTR) return error(errno);
+    }
+}
+
+int write(File file, const void* buf, std::size_t n) {
+    const char* p = static_cast<const char*>(buf);
+    while (n) {
+        ssize_t k = ::write(fd(file), p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return error(errno);
+        if (k == 0) return ENOSPC;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return 0;
+}
+
+int rewind(File file) { return ::lseek(fd(file), 0, SEEK_SET) == 0 ? 0 : error(errno); }
+
+int resize(File file, std::uint64_t size) {
+    return ::ftruncate(fd(file), static_cast<off_t>(size)) == 0 ? 0 : error(errno);
+}
+
+int read_at(File file, std::uint64_t offset, void* buf, std::size_t len, std::size_t& got) {
+    auto* p = static_cast<char*>(buf);
+    got = 0;
+    while (got < len) {
+        ssize_t n = ::pread(fd(file), p + got, len - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return error(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int write_at(File file, std::uint64_t offset, const void* buf, std::size_t len) {
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = ::pwrite(fd(file), p + done, len - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return error(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int sync(File file) {
+    if (::fsync(fd(file)) == 0 || errno == EINVAL || errno == EROFS) return 0;
+    return error(errno);
+}
+
+int stat(const std::string& path, Info& info) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return error(errno);
+    fill(st, info);
+    return 0;
+}
+
+int stat(File file, Info& info) {
+    struct stat st {};
+    if (::fstat(fd(file), &st) != 0) return error(errno);
+    fill(st, info);
+    return 0;
+}
+
+int device_size(File file, std::uint64_t& bytes, bool& read_only) {
+    int ro = 0;
+    read_only = ::ioctl(fd(file), BLKROGET, &ro) == 0 && ro;
+    unsigned long long size = 0;
+    if (::ioctl(fd(file), BLKGETSIZE64, &size) != 0) return error(errno);
+    bytes = size;
+    return 0;
+}
+
+int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : error(errno); }
+
+int rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : error(errno);
+}
+
+int make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : error(errno); }
+
+std::filesystem::path to_path(const std::string& utf8) { return utf8; }
+
+std::string from_path(const std::filesystem::path& path) { return path.string(); }
+
+bool is_separator(char c) { return c == '/'; }
+
+}  // namespace os
