@@ -71,7 +71,9 @@ int system(const char* command) {
         host::run_builtin(command);
         return 0;
     }
-    return os::run_command(comspec, command);
+    int result = os::run_command(comspec, command);
+    host::forget_drive_names();  // the command may have changed any drive
+    return result;
 }
 
 // The built-in commands are always there; what an interpreter of COMSPEC
