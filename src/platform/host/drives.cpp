@@ -193,8 +193,8 @@ private:
     // put in, a removal or renaming makes the folder be read again, and a
     // command of another program makes every folder be read again.
     struct Name {
-        fs::path path;
-        bool exact = false;  // spelled as its upper-case form
+        std::string spelled;  // as the folder has it
+        bool exact = false;   // spelled as its upper-case form
         bool link = false;
         bool folder = false;  // links followed
     };
@@ -217,7 +217,7 @@ private:
             std::string spelled = os::from_path(it->path().filename());
             std::string upper = upper_case(spelled);
             std::error_code type_ec;
-            Name n{it->path(), spelled == upper, it->is_symlink(type_ec), it->is_directory(type_ec)};
+            Name n{spelled, spelled == upper, it->is_symlink(type_ec), it->is_directory(type_ec)};
             auto [at, added] = names.try_emplace(upper, n);
             if (!added && n.exact && !at->second.exact) at->second = n;
         }
@@ -235,7 +235,7 @@ private:
         if (it == listings_.end()) return;
         std::string spelled = os::from_path(p.filename());
         std::string upper = upper_case(spelled);
-        it->second.try_emplace(upper, Name{p, spelled == upper, false, folder});
+        it->second.try_emplace(upper, Name{spelled, spelled == upper, false, folder});
     }
 
     void forget_folder(const fs::path& dir) const { listings_.erase(os::from_path(dir)); }
@@ -247,7 +247,7 @@ private:
             out.name = match(out.path, path[i]);
             if (!out.name) return i + 1 == path.size() ? E_NOT_FOUND : E_PATH_NOT_FOUND;
             out.via_link = out.via_link || out.name->link;
-            out.path = out.name->path;
+            out.path /= os::to_path(out.name->spelled);
         }
         return 0;
     }
@@ -259,12 +259,8 @@ private:
         DosPath parent(path.begin(), path.end() - 1);
         if (int r = find(parent, out)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
         out.name = match(out.path, path.back());
-        if (out.name) {
-            out.via_link = out.via_link || out.name->link;
-            out.path = out.name->path;
-        } else {
-            out.path /= os::to_path(path.back());
-        }
+        out.via_link = out.via_link || (out.name && out.name->link);
+        out.path /= os::to_path(out.name ? out.name->spelled : path.back());
         return inside_root(out) ? 0 : E_ACCESS;
     }
 
