@@ -2,8 +2,10 @@
 # QBOOT.COM in DOSBox at a fixed 3,000 cycles (a 386-class PC), timed in
 # emulated seconds by the BIOS tick count read before and after: one pass
 # over a big machine (a 60-line CONFIG.SYS and an 81-line AUTOEXEC.BAT) and
-# both passes (the Windows 95 pair of 42 and 56 lines added). Each figure is
-# the mean of `runs` runs in one DOSBox session.
+# both passes (the Windows 95 pair of 42 and 56 lines added), generated; and
+# both passes over bench/machines/win95-big, a Windows 95 machine of the
+# same sizes with boot menus, loaders, remarks, long lines and Ctrl-Z. Each
+# figure is the mean of `runs` runs in one DOSBox session.
 #   bench/dos_bench.sh [runs]        QBOOT=path times another QBOOT.COM
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -84,11 +86,12 @@ trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
 nasm -f bin -o "$work/TICKS.COM" bench/ticks.asm
 
-# time_passes PASSES: emulated seconds per run.
+# time_passes PASSES|DIR: emulated seconds per run over a generated machine
+# of that many passes, or a copy of the machine in DIR.
 time_passes() {
-  local w=$work/p$1
+  local w=$work/p${1//\//_}
   mkdir -p "$w/d"
-  machine "$w/c" "$1"
+  if [ -d "$1" ]; then cp -r "$1" "$w/c"; else machine "$w/c" "$1"; fi
   mkfs.fat -C "$w/a.img" 1440 > /dev/null
   printf 'old file\r\n' > "$w/old.txt"
   mcopy -i "$w/a.img" "$w/old.txt" ::OLD.TXT  # a used floppy: the question is asked
@@ -124,3 +127,4 @@ time_passes() {
 echo "QBOOT.COM ($qboot) at 3,000 fixed cycles, emulated seconds per run, mean of $runs:"
 echo "  one pass  (CONFIG.SYS 60 lines, AUTOEXEC.BAT 81):        $(time_passes 1) s"
 echo "  two passes (and CONFIG.DOS 42 lines, AUTOEXEC.DOS 56):   $(time_passes 2) s"
+echo "  two passes, bench/machines/win95-big (menus, long lines): $(time_passes bench/machines/win95-big) s"

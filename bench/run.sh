@@ -2,11 +2,15 @@
 # Benchmarks: the line scans (Google Benchmark), and a whole quillboot run to
 # a finished floppy image timed beside what the same floppy takes with
 # mkfs.fat -C and two mcopy runs on this machine, in interleaved pairs, with
-# the median ratio.
+# the median ratio; on the demo machine and on bench/machines/win95-big (both
+# pairs of files, two passes). The default build is timed, as the package
+# ships it; QB_STATIC=ON times the static one. With strace installed, the
+# system calls of one run are counted too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF -DQB_STATIC=ON >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF \
+  -DQB_STATIC="${QB_STATIC:-OFF}" >/dev/null
 cmake --build build-bench -j"$(nproc)" --target qb_bench quillboot
 build-bench/bench/qb_bench
 # QUILLBOOT=path times another build of the program (e.g. an older one).
@@ -23,10 +27,10 @@ now() { local t=${EPOCHREALTIME/[.,]/}; printf -v "$1" %s "$t"; }
 # clock starts.
 quillboot_setup() {
   rm -rf "$work/c" "$work/a.img"
-  cp -r examples/demo-c "$work/c"
+  cp -r "$machine" "$work/c"
 }
 quillboot_run() {
-  QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/a.img" "$quillboot" < "$work/answers" > /dev/null
+  QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/a.img" "$@" "$quillboot" < "$work/answers" > /dev/null
 }
 tools_setup() { rm -f "$work/b.img"; }
 tools_run() {
@@ -34,21 +38,27 @@ tools_run() {
   mcopy -i "$work/b.img" "$work/CONFIG.SYS" ::CONFIG.SYS
   mcopy -i "$work/b.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
 }
-quillboot_setup; quillboot_run
-mcopy -i "$work/a.img" ::CONFIG.SYS "$work/CONFIG.SYS"
-mcopy -i "$work/a.img" ::AUTOEXEC.BAT "$work/AUTOEXEC.BAT"
-
-# Interleaved pairs, so that a change in the machine's load hits both sides
-# alike; the median of the pairs' ratios is the figure.
-ratios=() qs=() ms=()
-for _ in $(seq "$runs"); do
-  quillboot_setup; now t0; quillboot_run; now t1
-  tools_setup; now t2; tools_run; now t3
-  q=$(( t1 - t0 )); m=$(( t3 - t2 ))
-  qs+=("$q"); ms+=("$m")
-  ratios+=("$(awk -v q="$q" -v m="$m" 'BEGIN { printf "%.4f", q / m }')")
-done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "whole quillboot run to a finished image: $(median "${qs[@]}") us per run, median of ${runs} (${quillboot})"
-echo "mkfs.fat -C plus two mcopy:             $(median "${ms[@]}") us per run, median"
-awk -v r="$(median "${ratios[@]}")" 'BEGIN { printf "ratio quillboot / tools, median of interleaved pairs: %.2f\n", r }'
+
+for machine in examples/demo-c bench/machines/win95-big; do
+  quillboot_setup; quillboot_run
+  mcopy -o -i "$work/a.img" ::CONFIG.SYS "$work/CONFIG.SYS"
+  mcopy -o -i "$work/a.img" ::AUTOEXEC.BAT "$work/AUTOEXEC.BAT"
+  if command -v strace > /dev/null; then
+    quillboot_setup; quillboot_run strace -f -c -o "$work/strace.txt"
+    echo "$machine: system calls of one run: $(awk '$NF == "total" { print $4 }' "$work/strace.txt")"
+  fi
+  # Interleaved pairs, so that a change in the machine's load hits both sides
+  # alike; the median of the pairs' ratios is the figure.
+  ratios=() qs=() ms=()
+  for _ in $(seq "$runs"); do
+    quillboot_setup; now t0; quillboot_run; now t1
+    tools_setup; now t2; tools_run; now t3
+    q=$(( t1 - t0 )); m=$(( t3 - t2 ))
+    qs+=("$q"); ms+=("$m")
+    ratios+=("$(awk -v q="$q" -v m="$m" 'BEGIN { printf "%.4f", q / m }')")
+  done
+  echo "$machine: whole quillboot run to a finished image: $(median "${qs[@]}") us per run, median of ${runs} (${quillboot})"
+  echo "$machine: mkfs.fat -C plus two mcopy:             $(median "${ms[@]}") us per run, median"
+  awk -v r="$(median "${ratios[@]}")" -v m="$machine" 'BEGIN { printf "%s: ratio quillboot / tools, median of interleaved pairs: %.2f\n", m, r }'
+done

@@ -40,9 +40,9 @@ void forget_scan_files();
 // The upper-cased pieces of a stream from its start, one at a time: held
 // ones, or read into the caller's buffer (LINE_SIZE bytes) and upper-cased.
 // Of a held file, only the pieces that may hold the keyword are handed on:
-// each piece keeps a mask of the characters in it, and a piece that lacks
-// one of the keyword's is passed over (the keyword is looked at first, so
-// such a piece would pick nothing).
+// each piece keeps a mask of the pairs of neighbouring characters in it,
+// and a piece that lacks one of the keyword's pairs is passed over (the
+// keyword is looked at first, so such a piece would pick nothing).
 class ScanLines {
 public:
     ScanLines(dos::FILE* stream, const char* keyword);

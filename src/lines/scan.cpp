@@ -6,8 +6,9 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The two scanned files of a pass, each in one block of memory: for every
-// piece a record of a mask of the characters in it (four words), its length
-// (one byte: at most 127), its text and a zero, padded to an even size.
+// piece a record of a mask of the character pairs in it (four words), its
+// length (one byte: at most 127), its text and a zero, padded to an even
+// size.
 struct Held {
     dos::FILE* stream;
     char* memory;
@@ -24,12 +25,18 @@ const Held* find_held(dos::FILE* stream) {
     return nullptr;
 }
 
-// Character c sets bit c & 63: a keyword character's bit is set in every
-// line that holds the character.
+// Two neighbouring characters a, b set bit ((a << 3) ^ b) & 63: every pair
+// of a keyword has its bit set in each line that holds the keyword. Pairs
+// tell lines apart far better than single characters, so fewer lines
+// reach the keyword search.
 void add_to_mask(std::uint16_t* mask, const char* text) {
-    for (; *text; ++text) {
-        unsigned bit = static_cast<unsigned char>(*text) & 63u;
+    if (!*text) return;
+    unsigned prev = static_cast<unsigned char>(*text);
+    for (const char* p = text + 1; *p; ++p) {
+        unsigned c = static_cast<unsigned char>(*p);
+        unsigned bit = ((prev << 3u) ^ c) & 63u;
         mask[bit >> 4] |= static_cast<std::uint16_t>(1u << (bit & 15u));
+        prev = c;
     }
 }
 
@@ -47,11 +54,13 @@ bool read_pieces(dos::FILE* stream, char* memory, std::size_t room, std::size_t&
         std::size_t size = record_size(len);
         if (size > room - used) return false;
         if (memory) {
-            auto* mask = reinterpret_cast<std::uint16_t*>(memory + used);
+            char* record = memory + used;
+            auto* mask = reinterpret_cast<std::uint16_t*>(record);
             for (std::size_t i = 0; i < MASK_WORDS; ++i) mask[i] = 0;
             add_to_mask(mask, dos::strupr(line));
-            memory[used + MASK_BYTES] = static_cast<char>(len);
-            dos::strlcpy(memory + used + MASK_BYTES + 1, line, len + 1);
+            record[MASK_BYTES] = static_cast<char>(len);
+            char* text = record + MASK_BYTES + 1;
+            for (std::size_t i = 0; i <= len; ++i) text[i] = line[i];  // len < LINE_SIZE
         }
         used += size;
         ++pieces;

@@ -166,6 +166,7 @@ TEST_F(Commands, SysPutsEachDosFirstAndContiguous) {
         std::filesystem::create_directory(dir / "c");
         for (auto& [name, data] : c.files) c_file(name, data);
         c_file("CONFIG.SYS", "FILES=30\r\n");
+        host::forget_drive_names();  // C: was made anew behind the drive's back
         ASSERT_EQ(host::format_floppy(img,
                                       [] {
                                           fat::FormatOptions o;
@@ -332,6 +333,7 @@ TEST_F(Commands, SysWithoutRoomWritesNoSystemFile) {
         int seed = 1;
         for (const auto& [name, size] : c.system) c_file(name, pattern(size, seed++));
         c_file("CONFIG.SYS", "FILES=30\r\n");
+        host::forget_drive_names();  // C: was made anew behind the drive's back
         const std::string floppy_before = testutil::read_file(img);
         std::string c_before;
         for (const auto& e : std::filesystem::directory_iterator(dir / "c"))

@@ -165,6 +165,102 @@ TEST_F(DriveC, LinkOutsideTheDriveIsReadButNeverWritten) {
     EXPECT_EQ(testutil::read_file(outside / "USER.TXT"), "keep\r\n");
 }
 
+// A folder's names are read once and kept for the run: what the drive itself
+// changes must show at once, what another program changes once the names
+// are forgotten, and a path through a link is still checked.
+struct NameCase {
+    const char* name;
+    void (*steps)(const testutil::TempDir& c, const testutil::TempDir& outside);
+};
+
+std::string text_of(const char* path) {
+    dos::FILE* f = dos::fopen(path, "rb");
+    if (!f) return "<none>";
+    std::string out;
+    for (int ch; (ch = dos::fgetc(f)) >= 0;) out += static_cast<char>(ch);
+    dos::fclose(f);
+    return out;
+}
+
+bool write_text(const char* path, const char* text) {
+    dos::FILE* f = dos::fopen(path, "wb");
+    if (!f) return false;
+    dos::fputs(text, f);
+    return dos::fclose(f) == 0;
+}
+
+const NameCase kNameCases[] = {
+    {"ExactSpellingBeforeOthers",
+     [](const testutil::TempDir& c, const testutil::TempDir&) {
+         testutil::write_file(c / "Config.sys", "mixed");
+         testutil::write_file(c / "CONFIG.SYS", "upper");
+         EXPECT_EQ(text_of("C:\\config.sys"), "upper");
+     }},
+    {"NewFileFoundAtOnceAfterAMiss",
+     [](const testutil::TempDir&, const testutil::TempDir&) {
+         EXPECT_EQ(text_of("C:\\NEW.TXT"), "<none>");
+         ASSERT_TRUE(write_text("C:\\NEW.TXT", "made"));
+         EXPECT_EQ(text_of("C:\\new.txt"), "made");
+     }},
+    {"NewFileInALowerCaseFolder",
+     [](const testutil::TempDir& c, const testutil::TempDir&) {
+         testutil::write_file(c / "sub/a.txt", "in");
+         EXPECT_EQ(text_of("C:\\SUB\\A.TXT"), "in");
+         EXPECT_EQ(text_of("C:\\SUB\\B.TXT"), "<none>");
+         ASSERT_TRUE(write_text("C:\\SUB\\B.TXT", "new"));
+         EXPECT_EQ(testutil::read_file(c / "sub/B.TXT"), "new");
+         EXPECT_EQ(text_of("C:\\sub\\b.txt"), "new");
+     }},
+    {"RemovedSpellingLeavesTheOther",
+     [](const testutil::TempDir& c, const testutil::TempDir&) {
+         testutil::write_file(c / "x.txt", "lower");
+         testutil::write_file(c / "X.TXT", "upper");
+         EXPECT_EQ(text_of("C:\\X.TXT"), "upper");
+         ASSERT_EQ(dos::remove("C:\\X.TXT"), 0);
+         EXPECT_EQ(text_of("C:\\X.TXT"), "lower");
+         ASSERT_EQ(dos::remove("C:\\X.TXT"), 0);
+         EXPECT_EQ(text_of("C:\\X.TXT"), "<none>");
+     }},
+    {"RenamedNameMovesAndTheOldOneIsFree",
+     [](const testutil::TempDir&, const testutil::TempDir&) {
+         ASSERT_TRUE(write_text("C:\\A.TMP", "moved"));
+         ASSERT_EQ(dos::rename("C:\\A.TMP", "C:\\B.SYS"), 0);
+         EXPECT_EQ(text_of("C:\\A.TMP"), "<none>");
+         EXPECT_EQ(text_of("C:\\B.SYS"), "moved");
+         ASSERT_TRUE(write_text("C:\\A.TMP", "again"));
+         EXPECT_NE(dos::rename("C:\\A.TMP", "C:\\b.sys"), 0);  // taken in any spelling
+     }},
+    {"ChangedByAnotherProgramSeenAfterForgetting",
+     [](const testutil::TempDir& c, const testutil::TempDir&) {
+         EXPECT_EQ(text_of("C:\\LATE.TXT"), "<none>");
+         testutil::write_file(c / "late.txt", "later");
+         host::forget_drive_names();
+         EXPECT_EQ(text_of("C:\\LATE.TXT"), "later");
+     }},
+    {"FolderLinkOutsideIsNeverWrittenThrough",
+     [](const testutil::TempDir& c, const testutil::TempDir& outside) {
+         ASSERT_EQ(::symlink(outside.path().c_str(), (c / "OUT").c_str()), 0);
+         EXPECT_FALSE(write_text("C:\\OUT\\NEW.TXT", "no"));
+         EXPECT_FALSE(testutil::exists(outside / "NEW.TXT"));
+     }},
+    {"LinkInsideTheDriveIsWritten",
+     [](const testutil::TempDir& c, const testutil::TempDir&) {
+         testutil::write_file(c / "REAL.SYS", "old");
+         ASSERT_EQ(::symlink((c / "REAL.SYS").c_str(), (c / "ALIAS.SYS").c_str()), 0);
+         ASSERT_TRUE(write_text("C:\\ALIAS.SYS", "new"));
+         EXPECT_EQ(testutil::read_file(c / "REAL.SYS"), "new");
+     }},
+};
+
+TEST_F(DriveC, FolderNamesKeptForTheRun) {
+    for (const NameCase& tc : kNameCases) {
+        SCOPED_TRACE(tc.name);
+        testutil::TempDir folder, outside;
+        host::set_drive('C', host::make_folder_drive(folder.path()));
+        tc.steps(folder, outside);
+    }
+}
+
 TEST_F(DriveC, ListingOfAFolderDrive) {
     testutil::write_file(c / "B.TXT", "");
     testutil::write_file(c / "a.txt", "");

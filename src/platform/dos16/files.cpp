@@ -58,27 +58,29 @@ void put_byte(dos::FILE* f, char c) {
     f->buf[f->len++] = c;
 }
 
+// True when buf holds an unread byte, reading the next block if needed;
+// false at the file's end (or Ctrl-Z seen) or on a read error.
+bool fill(dos::FILE* f) {
+    if (f->eof || f->error) return false;
+    if (f->pos < f->len) return true;
+    Regs r;
+    r.ax = 0x3F00;
+    r.bx = f->handle;
+    r.cx = sizeof f->buf;
+    r.dx = off(f->buf);
+    if (dos16::int21(r)) {
+        f->error = true;
+        return false;
+    }
+    f->pos = 0;
+    f->len = r.ax;
+    if (f->len == 0) f->eof = true;
+    return f->len != 0;
+}
+
 // Next byte of the file as the program sees it, or -1 at its end.
 int get_byte(dos::FILE* f) {
-    for (;;) {
-        if (f->eof || f->error) return -1;
-        if (f->pos >= f->len) {
-            Regs r;
-            r.ax = 0x3F00;
-            r.bx = f->handle;
-            r.cx = sizeof f->buf;
-            r.dx = off(f->buf);
-            if (dos16::int21(r)) {
-                f->error = true;
-                return -1;
-            }
-            f->pos = 0;
-            f->len = r.ax;
-            if (f->len == 0) {
-                f->eof = true;
-                return -1;
-            }
-        }
+    while (fill(f)) {
         char c = f->buf[f->pos++];
         if (f->text) {
             if (c == 0x1A) {
@@ -89,6 +91,7 @@ int get_byte(dos::FILE* f) {
         }
         return static_cast<unsigned char>(c);
     }
+    return -1;
 }
 
 bool known(dos::FILE* f) { return f && f >= streams && f < streams + MAX_STREAMS && f->open; }
@@ -158,15 +161,37 @@ FILE* fopen(const char* path, const char* mode) {
 
 char* fgets(char* buf, int n, FILE* stream) {
     if (!known(stream) || stream->writing || n <= 0 || stream->error) return nullptr;
-    int i = 0;
-    while (i < n - 1) {
-        int c = get_byte(stream);
-        if (c < 0) break;
-        buf[i++] = static_cast<char>(c);
-        if (c == '\n') break;
+    // The bytes get_byte would give, taken straight from the block: the
+    // scans read every line of a file this way, and a call per byte was
+    // most of their time on a 386.
+    char* out = buf;
+    char* const out_end = buf + n - 1;
+    bool line_end = false;
+    while (!line_end && out < out_end && fill(stream)) {
+        const char* p = stream->buf + stream->pos;
+        std::uint16_t left = static_cast<std::uint16_t>(stream->len - stream->pos);
+        std::uint16_t room = static_cast<std::uint16_t>(out_end - out);
+        const char* const end = p + (left < room ? left : room);  // a skipped CR only leaves room
+        while (p < end) {
+            char c = *p++;
+            if (stream->text && static_cast<unsigned char>(c) <= 0x1A) {
+                if (c == '\r') continue;
+                if (c == 0x1A) {
+                    stream->eof = true;
+                    line_end = true;
+                    break;
+                }
+            }
+            *out++ = c;
+            if (c == '\n') {
+                line_end = true;
+                break;
+            }
+        }
+        stream->pos = static_cast<std::uint16_t>(p - stream->buf);
     }
-    if (i == 0 || stream->error) return nullptr;
-    buf[i] = 0;
+    if (out == buf || stream->error) return nullptr;
+    *out = 0;
     return buf;
 }
 

@@ -102,6 +102,9 @@ public:
     // Every entry of a directory in directory order, the volume label and
     // "."/".." included; the caller filters.
     virtual int list(const DosPath& dir, std::vector<DirEntry>& entries) = 0;
+    // Names the drive keeps from earlier look-ups are read again: another
+    // program may have changed the drive meanwhile.
+    virtual void forget_names() {}
 };
 
 }  // namespace host

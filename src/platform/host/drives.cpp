@@ -57,10 +57,10 @@ public:
     explicit FolderDrive(std::string dir) : root_(std::move(dir)) {}
 
     int open_file(const DosPath& path, std::unique_ptr<Reader>& reader) override {
-        fs::path p;
+        Found p;
         if (int r = find(path, p)) return r;
         os::File f = os::NO_FILE;
-        if (int r = open_regular(p, os::READ, f)) return r;
+        if (int r = open_regular(p.path, os::READ, f)) return r;
         reader = std::make_unique<FdReader>(f);
         return 0;
     }
@@ -79,42 +79,46 @@ public:
     }
 
     int write_file(const DosPath& path, const std::string& data) override {
-        fs::path p;
+        Found p;
         if (int r = find_for_create(path, p)) return r;
         os::File f = os::NO_FILE;
-        if (int r = open_regular(p, os::WRITE | os::CREATE, f)) return r;
+        if (int r = open_regular(p.path, os::WRITE | os::CREATE, f)) return r;
+        if (!p.name) add_name(p.path, false);
         return write_all(f, data);
     }
 
     int create_new_file(const DosPath& path) override {
-        fs::path p;
+        Found p;
         if (int r = find_for_create(path, p)) return r;
-        std::error_code ec;
         // Names match case-insensitively: any spelling of it is taken.
-        if (fs::exists(fs::symlink_status(p, ec))) return E_EXISTS;
+        if (p.name) return E_EXISTS;
         os::File f = os::NO_FILE;
-        if (int e = os::open(os::from_path(p), os::WRITE | os::CREATE | os::EXCLUSIVE, f))
+        if (int e = os::open(os::from_path(p.path), os::WRITE | os::CREATE | os::EXCLUSIVE, f))
             return e == EEXIST ? E_EXISTS : errno_to_dos(e, true);
         os::close(f);
+        add_name(p.path, false);
         return 0;
     }
 
     int remove_file(const DosPath& path) override {
-        fs::path p;
+        Found p;
         if (int r = find(path, p)) return r;
         if (!inside_root(p)) return E_ACCESS;
-        if (fs::is_directory(fs::symlink_status(p))) return E_ACCESS;
-        if (int e = os::remove(os::from_path(p))) return errno_to_dos(e, true);
+        if (!p.name || (p.name->folder && !p.name->link)) return E_ACCESS;
+        forget_folder(p.path.parent_path());
+        if (int e = os::remove(os::from_path(p.path))) return errno_to_dos(e, true);
         return 0;
     }
 
     int rename_file(const DosPath& from, const DosPath& to) override {
-        fs::path src, dst;
+        Found src, dst;
         if (int r = find(from, src)) return r;
         if (!inside_root(src)) return E_ACCESS;
         if (int r = find_for_create(to, dst)) return r;
-        if (fs::exists(fs::symlink_status(dst))) return E_ACCESS;  // replaces nothing
-        if (int e = os::rename(os::from_path(src), os::from_path(dst))) return errno_to_dos(e, true);
+        if (dst.name) return E_ACCESS;  // replaces nothing
+        forget_folder(src.path.parent_path());
+        forget_folder(dst.path.parent_path());
+        if (int e = os::rename(os::from_path(src.path), os::from_path(dst.path))) return errno_to_dos(e, true);
         return 0;
     }
 
@@ -123,37 +127,40 @@ public:
             attributes = A_DIR;
             return 0;
         }
-        fs::path p;
+        Found p;
         if (int r = find(path, p)) return r;
         os::Info st;
-        if (int e = os::stat(os::from_path(p), st)) return errno_to_dos(e, false);
+        if (int e = os::stat(os::from_path(p.path), st)) return errno_to_dos(e, false);
         attributes = st.kind == os::Kind::Folder ? A_DIR : A_ARCH;
         if (!st.writable) attributes |= A_RDONLY;
         return 0;
     }
 
     int set_attributes(const DosPath& path, unsigned attributes) override {
-        fs::path p;
+        Found p;
         if (int r = find(path, p)) return r;
         if (!inside_root(p)) return E_ACCESS;
         std::error_code ec;
-        fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(p.path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         (attributes & A_RDONLY) ? fs::perm_options::remove : fs::perm_options::add, ec);
         return ec ? E_ACCESS : 0;
     }
 
     int make_dir(const DosPath& path) override {
-        fs::path p;
+        Found p;
         if (int r = find_for_create(path, p)) return r;
-        if (int e = os::make_folder(os::from_path(p))) return errno_to_dos(e, true);
+        if (int e = os::make_folder(os::from_path(p.path))) return errno_to_dos(e, true);
+        if (!p.name) add_name(p.path, true);
         return 0;
     }
 
+    void forget_names() override { listings_.clear(); }
+
     int list(const DosPath& dir, std::vector<DirEntry>& entries) override {
-        fs::path p;
+        Found p;
         if (int r = find(dir, p)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
         std::error_code ec;
-        fs::directory_iterator it(p, ec);
+        fs::directory_iterator it(p.path, ec);
         if (ec) return errno_to_dos(ec.value(), false);
         std::map<std::string, DirEntry> sorted;
         for (const auto& e : it) {
@@ -180,31 +187,88 @@ private:
         return err ? errno_to_dos(err, true) : 0;
     }
 
-    // Each component matched case-insensitively, as on DOS.
-    int find(const DosPath& path, fs::path& out) const {
-        fs::path p = os::to_path(root_);
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            fs::path next;
-            if (!match(p, path[i], next)) return i + 1 == path.size() ? E_NOT_FOUND : E_PATH_NOT_FOUND;
-            p = next;
+    // A folder's names, read once per run: by upper-case spelling, the
+    // exact spelling first, else the first the system lists. Drive C: is
+    // held for the run, so only the drive itself changes them: a new name is
+    // put in, a removal or renaming makes the folder be read again, and a
+    // command of another program makes every folder be read again.
+    struct Name {
+        std::string spelled;  // as the folder has it
+        bool exact = false;   // spelled as its upper-case form
+        bool link = false;
+        bool folder = false;  // links followed
+    };
+    using Listing = std::map<std::string, Name>;
+
+    // What find gives: the path, the name found (null for the root or a
+    // new name) and whether any component on the way is a link.
+    struct Found {
+        fs::path path;
+        const Name* name = nullptr;
+        bool via_link = false;
+    };
+
+    const Listing& listing(const fs::path& dir) const {
+        auto [slot, fresh] = listings_.try_emplace(os::from_path(dir));
+        Listing& names = slot->second;
+        if (!fresh) return names;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string spelled = os::from_path(it->path().filename());
+            std::string upper = upper_case(spelled);
+            std::error_code type_ec;
+            Name n{spelled, spelled == upper, it->is_symlink(type_ec), it->is_directory(type_ec)};
+            auto [at, added] = names.try_emplace(upper, n);
+            if (!added && n.exact && !at->second.exact) at->second = n;
         }
-        out = p;
+        return names;
+    }
+
+    const Name* match(const fs::path& dir, const std::string& name) const {
+        const Listing& names = listing(dir);
+        auto it = names.find(name);
+        return it == names.end() ? nullptr : &it->second;
+    }
+
+    void add_name(const fs::path& p, bool folder) const {
+        auto it = listings_.find(os::from_path(p.parent_path()));
+        if (it == listings_.end()) return;
+        std::string spelled = os::from_path(p.filename());
+        std::string upper = upper_case(spelled);
+        it->second.try_emplace(upper, Name{spelled, spelled == upper, false, folder});
+    }
+
+    void forget_folder(const fs::path& dir) const { listings_.erase(os::from_path(dir)); }
+
+    // Each component matched case-insensitively, as on DOS.
+    int find(const DosPath& path, Found& out) const {
+        out = Found{os::to_path(root_)};
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            out.name = match(out.path, path[i]);
+            if (!out.name) return i + 1 == path.size() ? E_NOT_FOUND : E_PATH_NOT_FOUND;
+            out.via_link = out.via_link || out.name->link;
+            out.path /= os::to_path(out.name->spelled);
+        }
         return 0;
     }
 
     // The parent must exist; a new file gets its upper-case name. A link
     // that leads outside the drive is never written through.
-    int find_for_create(const DosPath& path, fs::path& out) const {
+    int find_for_create(const DosPath& path, Found& out) const {
         if (path.empty()) return E_ACCESS;
         DosPath parent(path.begin(), path.end() - 1);
-        fs::path dir;
-        if (int r = find(parent, dir)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
-        fs::path existing;
-        out = match(dir, path.back(), existing) ? existing : dir / os::to_path(path.back());
+        if (int r = find(parent, out)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
+        out.name = match(out.path, path.back());
+        out.via_link = out.via_link || (out.name && out.name->link);
+        out.path /= os::to_path(out.name ? out.name->spelled : path.back());
         return inside_root(out) ? 0 : E_ACCESS;
     }
 
-    bool inside_root(const fs::path& p) const {
+    // Whether a path found stays inside the drive's folder. Without a link
+    // on its way it does: each of its names was read from the folder above
+    // it. Only a path through a link is resolved by the system.
+    bool inside_root(const Found& found) const {
+        if (!found.via_link) return true;
         std::error_code ec;
         // The root is locked for the whole run: resolved once.
         if (root_real_.empty()) {
@@ -214,7 +278,7 @@ private:
                 return false;
             }
         }
-        fs::path real = fs::weakly_canonical(p, ec);
+        fs::path real = fs::weakly_canonical(found.path, ec);
         if (ec) return false;
         auto r = root_real_.begin(), q = real.begin();
         for (; r != root_real_.end(); ++r, ++q)
@@ -222,24 +286,9 @@ private:
         return true;
     }
 
-    static bool match(const fs::path& dir, const std::string& name, fs::path& out) {
-        fs::path exact = dir / os::to_path(name);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(exact, ec))) {
-            out = exact;
-            return true;
-        }
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            if (upper_case(os::from_path(e.path().filename())) == name) {
-                out = e.path();
-                return true;
-            }
-        }
-        return false;
-    }
-
     std::string root_;
-    mutable fs::path root_real_;  // root_ with its links resolved, once known
+    mutable fs::path root_real_;                       // root_ with its links resolved, once known
+    mutable std::map<std::string, Listing> listings_;  // by the folder's host path
 };
 
 // Set when drive C: cannot be made (see drive_setup_problem).
@@ -280,6 +329,11 @@ Drive* drive(char letter) {
     letter = static_cast<char>(dos::ascii_upper(letter));
     if (letter < 'A' || letter > 'Z') return nullptr;
     return drive_table()[letter - 'A'].get();
+}
+
+void forget_drive_names() {
+    for (auto& d : drive_table())
+        if (d) d->forget_names();
 }
 
 void set_drive(char letter, std::unique_ptr<Drive> d) {

@@ -23,9 +23,10 @@ struct FILE {
     bool text = true;
     bool dirty = false;
     bool error = false;
-    bool ended = false;   // read: the file's end or a text-mode Ctrl-Z reached
-    bool ctrl_z = false;  // read: the buffered bytes end where a Ctrl-Z was
-    std::string data;     // write: the file as on disk
+    bool ended = false;    // read: the file's end or a text-mode Ctrl-Z reached
+    bool ctrl_z = false;   // read: the buffered bytes end where a Ctrl-Z was
+    bool at_start = true;  // read: nothing read since the open or the last rewind
+    std::string data;      // write: the file as on disk
     std::unique_ptr<host::Reader> reader;
     std::array<char, 4096> buf{};
     std::size_t pos = 0, len = 0;  // read: next byte and bytes in buf
@@ -70,6 +71,7 @@ bool refill(FILE* f) {
             return false;
         }
         long n = 0;
+        f->at_start = false;
         int r = host::access(f->letter, [&] {
             n = f->reader->read(f->buf.data(), f->buf.size());
             return n < 0 ? static_cast<int>(-n) : 0;
@@ -184,9 +186,13 @@ int fprintf(FILE* stream, const char* format, ...) {
 
 void rewind(FILE* stream) {
     if (!stream || stream->writing) return;
+    // The scans of a held file rewind it again and again without reading:
+    // a file still at its start needs no seek.
+    if (stream->at_start) return;
     stream->pos = stream->len = 0;
     stream->ended = stream->ctrl_z = false;
     stream->error = host::access(stream->letter, [&] { return stream->reader->rewind(); }) != 0;
+    stream->at_start = !stream->error;
 }
 
 int ferror(FILE* stream) { return stream && stream->error ? 1 : 0; }

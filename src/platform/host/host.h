@@ -42,6 +42,8 @@ bool answering_yes();
 Drive* drive(char letter);  // 'A'..'Z', null when the letter is not mapped
 void set_drive(char letter, std::unique_ptr<Drive> d);
 void reset_drives();  // back to what the environment says
+// Every drive reads its folders' names afresh (after a command of another program).
+void forget_drive_names();
 
 std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
 // What keeps drive C: from being made ("" when nothing): the whole message

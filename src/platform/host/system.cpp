@@ -74,7 +74,9 @@ int run_command(const char* command) {
         host::run_builtin(command);
         return 0;
     }
-    return os::run_command(comspec, command);
+    int result = os::run_command(comspec, command);
+    host::forget_drive_names();  // the command may have changed any drive
+    return result;
 }
 
 int system(const char* command) { return run_command(command) < 0 ? -1 : 0; }

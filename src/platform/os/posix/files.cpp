@@ -45,12 +45,10 @@ int open(const std::string& path, unsigned flags, File& file) {
     }
     int f = ::open(path.c_str(), how | O_NOCTTY | O_CLOEXEC, 0666);
     if (f < 0) return error(errno == ENXIO && (flags & FILE_ONLY) ? ENODEV : errno);
-    if (flags & FILE_ONLY) {
-        if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(f);
-            return ENODEV;
-        }
-        ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.
+    if ((flags & FILE_ONLY) && (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(f);
+        return ENODEV;
     }
     file = f;
     return 0;
