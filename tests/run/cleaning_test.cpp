@@ -107,6 +107,7 @@ TEST_F(Cleaning, ClaimWithEveryNameTakenFailsAndCleansUp) {
     std::vector<std::string> names = {"BOOTDISK.$$$"};
     for (int i = 0; i < 10; ++i) names.push_back("BOOTDSK" + std::to_string(i) + ".$$$");
     for (const auto& f : names) testutil::write_file(c / f, "the user's own " + f + "\r\n");
+    run.made_new_config = run.made_new_auto = true;  // the working files are this run's own
     EXPECT_EQ(claim_cleaning(run), 1);
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.SYS"));
     EXPECT_FALSE(testutil::exists(c / "BOOTDISK.BAT"));
