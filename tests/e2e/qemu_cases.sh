@@ -82,14 +82,12 @@ for sig in INT TERM HUP; do
   grep -q "press ENTER when ready" "$work/out.txt" || fail "no FORMAT prompt"
   pgrep -f -- "file.filename=$work/sig.qcow2" > /dev/null || fail "no qemu-nbd while running"
   if [ $sig = INT ]; then kill -INT -- "-$pid"; else kill -$sig "$pid"; fi
-  # A hang-up ends the input: the run goes on to its end without anyone.
+  # Each ends the run before the floppy is made, cleaned up, status 1.
   status=0; wait "$pid" || status=$?
   exec 7>&-
-  [ $sig = HUP ] || [ "$status" = 1 ] || fail "status $status"
+  [ "$status" = 1 ] || fail "status $status"
   nothing_left
-  # The working files an interrupted run leaves are the run's matter, not
-  # the server's (the same on any C:): left out here.
-  user_files "$work/sig.qcow2" | grep -v '/BOOTDISK\.' > "$work/files.after" || true
+  user_files "$work/sig.qcow2" > "$work/files.after" || true
   diff "$work/files.before" "$work/files.after" > /dev/null || fail "C: holds other files: $(diff "$work/files.before" "$work/files.after" | tr "\n" " ")"
   qemu-img check -q "$work/sig.qcow2" || fail "qemu-img check"
   echo "ok: $case"
