@@ -50,4 +50,12 @@ using ClockFn = LocalTime (*)();
 void set_clock(ClockFn clock);
 LocalTime now();
 
+// A moment given in seconds since 1970-01-01 00:00:00 UTC, as DOS can stamp
+// it: moments before 1980 are 1980-01-01 00:00:00, after 2107 the last
+// second of 2107.
+LocalTime utc_time(long long seconds);
+// Pins the clock at one moment for the rest of the run: a reproducible run
+// stamps every file and numbers every volume from it.
+void set_fixed_time(const LocalTime& moment);
+
 }  // namespace dosfs

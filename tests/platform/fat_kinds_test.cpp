@@ -516,4 +516,67 @@ TEST(FatKinds, NewFilesAreStampedFromTheClock) {
     EXPECT_EQ(e[13], 125);  // the odd second and the hundredths
 }
 
+// Seconds since 1970 (UTC) as a DOS date: leap days, century years, and
+// moments DOS cannot stamp held at the ends of its range.
+TEST(FatKinds, SecondsSince1970AreACalendarMoment) {
+    struct Case {
+        long long seconds;
+        int year, month, day, hour, minute, second;
+    };
+    const Case cases[] = {
+        {-1, 1980, 1, 1, 0, 0, 0},
+        {0, 1980, 1, 1, 0, 0, 0},
+        {315532799, 1980, 1, 1, 0, 0, 0},
+        {315532800, 1980, 1, 1, 0, 0, 0},
+        {315532801, 1980, 1, 1, 0, 0, 1},
+        {946684799, 1999, 12, 31, 23, 59, 59},
+        {951782400, 2000, 2, 29, 0, 0, 0},
+        {1234567890, 2009, 2, 13, 23, 31, 30},
+        {1709214337, 2024, 2, 29, 13, 45, 37},
+        {4107542399, 2100, 2, 28, 23, 59, 59},
+        {4107542400, 2100, 3, 1, 0, 0, 0},
+        {4354819199, 2107, 12, 31, 23, 59, 59},
+        {4354819200, 2107, 12, 31, 23, 59, 59},
+        {99999999999999, 2107, 12, 31, 23, 59, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        dosfs::LocalTime t = dosfs::utc_time(c.seconds);
+        EXPECT_EQ(t.year, c.year);
+        EXPECT_EQ(t.month, c.month);
+        EXPECT_EQ(t.day, c.day);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.minute, c.minute);
+        EXPECT_EQ(t.second, c.second);
+        EXPECT_EQ(t.hundredths, 0);
+    }
+}
+
+// A pinned moment holds for every stamp and serial number until the clock
+// is set again; the serial follows the moment.
+TEST(FatKinds, FixedTimeStampsEveryFileAlike) {
+    dosfs::set_fixed_time(dosfs::utc_time(1709214337));
+    uint32_t serial = fat::serial_from_clock();
+    fat::MemoryDisk disk;
+    ASSERT_EQ(fat::format_volume(disk, {}), 0);
+    FatVolume v(disk);
+    ASSERT_EQ(v.mount(), 0);
+    ASSERT_EQ(v.write_file({"A.TXT"}, "a"), 0);
+    ASSERT_EQ(v.write_file({"B.TXT"}, "b"), 0);
+    EXPECT_EQ(fat::serial_from_clock(), serial);
+    dosfs::set_fixed_time(dosfs::utc_time(1709214338));
+    uint32_t next = fat::serial_from_clock();
+    dosfs::set_clock(nullptr);
+    EXPECT_NE(next, serial);
+    uint8_t a[32], b[32];
+    ASSERT_EQ(v.root_entry(0, a), 0);
+    ASSERT_EQ(v.root_entry(1, b), 0);
+    EXPECT_EQ(0, std::memcmp(a + 13, b + 13, 7));  // creation and access
+    EXPECT_EQ(0, std::memcmp(a + 22, b + 22, 4));  // last write
+    unsigned date = (2024 - 1980) << 9 | 2 << 5 | 29, time = 13 << 11 | 45 << 5 | 37 / 2;
+    EXPECT_EQ(a[22] | a[23] << 8, time);
+    EXPECT_EQ(a[24] | a[25] << 8, date);
+    EXPECT_EQ(a[13], 100);  // the odd second, no hundredths
+}
+
 }  // namespace

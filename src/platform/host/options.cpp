@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos_types.h"
 #include "platform/options.h"
 #include "platform/os/os.h"
 #include "quillboot_version.h"
@@ -75,6 +76,30 @@ std::string shown(const char* arg) {
     return out;
 }
 
+// SOURCE_DATE_EPOCH, when set: the run's clock stands still at that moment
+// (UTC), so that the same inputs give the same bytes. Only plain decimal
+// digits are a value; an empty variable counts as unset.
+void take_source_date_epoch() {
+    const char* v = std::getenv("SOURCE_DATE_EPOCH");
+    if (!v || !*v) return;
+    long long seconds = 0;
+    bool number = true;
+    for (const char* p = v; *p; ++p) {
+        if (*p < '0' || *p > '9') {
+            number = false;
+            break;
+        }
+        // Any moment past 2107 is stamped as the end of 2107: stop counting there.
+        if (seconds < 100000000000LL) seconds = seconds * 10 + (*p - '0');
+    }
+    if (!number) {
+        std::fprintf(stderr, "quillboot: SOURCE_DATE_EPOCH=%s: not a number of seconds since 1970-01-01 UTC\n",
+                     shown(v).c_str());
+        std::exit(2);
+    }
+    dosfs::set_fixed_time(dosfs::utc_time(seconds));
+}
+
 }  // namespace
 
 void answer_program_options(int argc, char** argv) {
@@ -89,4 +114,5 @@ void answer_program_options(int argc, char** argv) {
             std::exit(2);
         }
     }
+    take_source_date_epoch();
 }
