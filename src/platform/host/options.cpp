@@ -80,7 +80,7 @@ std::string shown(const char* arg) {
 // (UTC), so that the same inputs give the same bytes. Only plain decimal
 // digits are a value; an empty variable counts as unset.
 void take_source_date_epoch() {
-    const char* v = std::getenv("SOURCE_DATE_EPOCH");
+    const char* v = os::getenv("SOURCE_DATE_EPOCH");
     if (!v || !*v) return;
     long long seconds = 0;
     bool number = true;
