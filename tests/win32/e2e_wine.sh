@@ -81,8 +81,10 @@ row() {
   [ "$(cat lin.status)" = "$(cat win.status)" ] ||
     fail "$case: status $(cat win.status) under Wine, $(cat lin.status) on Linux: $(tail -3 win.err)"
   [ "$(cat win.status)" = 0 ] || fail "$case: status $(cat win.status): $(tail -3 win.out win.err)"
-  sed 's/c-lin/c-win/g; s/a-lin/a-win/g' lin.out | cmp -s - win.out ||
-    fail "$case: the output differs: $(sed 's/c-lin/c-win/g; s/a-lin/a-win/g' lin.out | diff - win.out | head -5)"
+  # The same text but for the program's own name (shown in a message).
+  sed "s/c-lin/c-win/g; s/a-lin/a-win/g; s|$linux|PROGRAM|g" lin.out > lin.txt
+  sed 's|Z:\\.*quillboot\.exe|PROGRAM|g' win.out > win.txt
+  cmp -s lin.txt win.txt || fail "$case: the output differs: $(diff lin.txt win.txt | head -5)"
   cmp -s a-lin.img a-win.img || fail "$case: the floppies differ: $(cmp a-lin.img a-win.img 2>&1 | head -3)"
   if [ "$c_kind" = folder ]; then
     diff -r c-lin c-win > /dev/null || fail "$case: drive C: differs afterwards"
@@ -120,11 +122,14 @@ setup_error() {
     lin_status=$?
   env -u COMSPEC ${c:+QUILLBOOT_DRIVE_C="$c"} QUILLBOOT_DRIVE_A="$a" "$@" wine "$exe" < /dev/null > win.out 2> win.err ||
     win_status=$?
+  local before=$failures
   [ "$win_status" = 2 ] || fail "$case: status $win_status under Wine: $(cat win.err)"
-  cmp -s lin.err win.err || fail "$case: '$(cat win.err)' under Wine, '$(cat lin.err)' on Linux"
+  # (the C run time's standard error ends a line with CR LF on Windows)
+  tr -d '\r' < win.err | cmp -s lin.err - || fail "$case: '$(cat win.err)' under Wine, '$(cat lin.err)' on Linux"
   [ -s win.err ] || fail "$case: no message"
   [ ! -e "$a" ] || fail "$case: the floppy was made"
-  echo "ok: set-up error, $case: $(cat win.err)"
+  [ "$failures" = "$before" ] && echo "ok: set-up error, $case: $(cat win.err)"
+  return 0
 }
 rm -f a.img
 setup_error "C: not set" "" a.img
