@@ -18,11 +18,9 @@ t -f /dev/null new-session -d -x 80 -y 25 \
 t send-keys -t 0 "cd $work; stty -a > before.txt; QUILLBOOT_DRIVE_C=c QUILLBOOT_DRIVE_A=a.img wine '$exe'; echo STATUS=\$?; stty -a > after.txt; echo DONE" Enter
 wait_long "(Y/N)?"
 t send-keys -t 0 y Enter
-wait_long "Press any key"
-t send-keys -t 0 Space  # one key, no Enter
-wait_long "ENTER"
+wait_long "press ENTER when ready"
 t send-keys -t 0 Enter
-wait_long "(Y/N)"
+wait_long "another"
 t send-keys -t 0 n Enter
 wait_long "Press any key to exit"
 t send-keys -t 0 Space  # one key ends it

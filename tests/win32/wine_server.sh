@@ -9,8 +9,9 @@ export WINEDEBUG=-all
 case $1 in
   start)
     mkdir -p "$WINEPREFIX"
-    wineserver -p
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
+    # Its own output away from CTest's pipes, which it would hold open.
+    wineserver -p < /dev/null > /dev/null 2>&1
+    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i < /dev/null > /dev/null 2>&1
     ;;
-  stop) wineserver -k 2>/dev/null || true ;;
+  stop) wineserver -k < /dev/null > /dev/null 2>&1 || true ;;
 esac
