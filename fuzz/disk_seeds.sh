@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes small seed images for the disk fuzzer with the independent tools:
 # a bare FAT12 volume, MBR disks with a primary and a logical partition,
-# a fixed and an empty dynamic VHD. Each file starts with the byte that
-# picks the partition setting (see disk_fuzz.cpp).
+# a fixed and an empty dynamic VHD, and dynamic VHDs crafted from it: block
+# sizes under 4 KB or not a power of two, a block table over the dynamic
+# header. Each file starts with the byte that picks the partition setting
+# (see disk_fuzz.cpp).
 # Usage: fuzz/disk_seeds.sh output-dir
 set -eu
 out=$1
@@ -36,3 +38,39 @@ qemu-img convert -f raw -O vpc -o subformat=fixed,force_size=on "$t/mbr.img" "$t
 seed fixed 000 "$t/fixed.vhd"
 qemu-img create -q -f vpc -o subformat=dynamic,force_size=on "$t/dynamic.vhd" 1M
 seed dynamic 000 "$t/dynamic.vhd"
+
+# Crafting: big-endian numbers and the one's complement byte sums.
+put32() {  # file offset value
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(( $3 >> 24 & 255 )) $(( $3 >> 16 & 255 )) $(( $3 >> 8 & 255 )) $(( $3 & 255 )))" |
+    dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+get32() {  # file offset
+  od -An -tu1 -j "$2" -N 4 "$1" | awk '{ print ((($1 * 256 + $2) * 256 + $3) * 256 + $4) }'
+}
+checksum() {  # file offset length checksum-offset
+  put32 "$1" "$4" 0
+  put32 "$1" "$4" $(( ~$(od -An -tu1 -v -j "$2" -N "$3" "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s }') & 0xFFFFFFFF ))
+}
+disk_size() {  # file bytes: both footers
+  local size at
+  size=$(wc -c < "$1")
+  for at in 0 $(( size - 512 )); do
+    put32 "$1" $(( at + 40 )) 0; put32 "$1" $(( at + 44 )) "$2"
+    put32 "$1" $(( at + 48 )) 0; put32 "$1" $(( at + 52 )) "$2"
+    checksum "$1" "$at" 512 $(( at + 64 ))
+  done
+}
+header=$(get32 "$t/dynamic.vhd" 20)  # the dynamic header's offset (low half)
+for bytes in 512 1536 3584 2098176; do
+  cp "$t/dynamic.vhd" "$t/block.vhd"
+  disk_size "$t/block.vhd" 4096
+  put32 "$t/block.vhd" $(( header + 28 )) 8  # table entries for the 8-sector disk
+  put32 "$t/block.vhd" $(( header + 32 )) "$bytes"
+  checksum "$t/block.vhd" "$header" 1024 $(( header + 36 ))
+  seed "block-$bytes" 000 "$t/block.vhd"
+done
+qemu-img create -q -f vpc -o subformat=dynamic,force_size=on "$t/over.vhd" 4M
+header=$(get32 "$t/over.vhd" 20)
+put32 "$t/over.vhd" $(( header + 20 )) $(( header + 8 ))
+checksum "$t/over.vhd" "$header" 1024 $(( header + 36 ))
+seed table-over-header 000 "$t/over.vhd"

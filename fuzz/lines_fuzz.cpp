@@ -79,7 +79,20 @@ void strip_one(const std::uint8_t* data, std::size_t size, std::int16_t mode,
     char* rules_only = static_cast<char*>(std::malloc(LINE_SIZE));
     std::memcpy(rules_only, line, LINE_SIZE);
     rewrite_line(rules_only, mode, "C:");
+    // With DOS's loaders kept: the dropped form, or a loader in front of it.
+    char* high = static_cast<char*>(std::malloc(LINE_SIZE));
+    std::memcpy(high, line, LINE_SIZE);
     strip_real_filename(line, mode, "C:", autoexec);
+    strip_real_filename(high, mode, "C:", autoexec, Loaders::Keep);
+    check(std::memchr(high, 0, LINE_SIZE) != nullptr, "line with its loader not terminated");
+    std::size_t hl = std::strlen(high), dl = std::strlen(line);
+    bool same = std::strcmp(high, line) == 0;
+    bool loader_in_front = hl > dl && std::strcmp(high + hl - dl, line) == 0 &&
+                           (std::strncmp(high, "LH ", 3) == 0 || std::strncmp(high, "LOADHIGH ", 9) == 0);
+    bool devicehigh = std::strncmp(high, "DEVICEHIGH=", 11) == 0 && std::strncmp(line, "DEVICE=", 7) == 0 &&
+                      std::strcmp(high + 11, line + 7) == 0;
+    check(same || loader_in_front || devicehigh, "keeping the loader changed more than the loader");
+    std::free(high);
     check(std::memchr(line, 0, LINE_SIZE) != nullptr, "rewritten line not terminated");
     if (mode == STRIP_CONFIG)
         check(std::strcmp(line, rules_only) == 0, "a config line was looked up");

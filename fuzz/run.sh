@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every fuzzer, each for a bounded time.
 # Usage: fuzz/run.sh [seconds per fuzzer] [fuzzer names...]
-#   (default 30 seconds each; all of fuzz/*_fuzz.cpp). Exits non-zero on a crash.
+#   (default 30 seconds each, the disk fuzzer four times as long or
+#   QB_FUZZ_DISK_SECONDS; all of fuzz/*_fuzz.cpp). Exits non-zero on a crash.
 # Seeds: fuzz/corpus for lines_fuzz, fuzz/corpus-<name> for <name>_fuzz;
 # disk_fuzz's are disk images made afresh by fuzz/disk_seeds.sh.
 set -eu
@@ -29,7 +30,13 @@ for name in $names; do
     max_len=65536
     [ "$short" = lines ] && max_len=4096
     [ "$short" = disk ] && max_len=131072
-    echo "fuzzing $name for $seconds s"
-    "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+    # The disk images' crafted seeds (VHD block sizes, a table over the
+    # header) need longer than the others to be mutated into their faults.
+    time=$seconds
+    if [ "$short" = disk ]; then
+        time=${QB_FUZZ_DISK_SECONDS:-$((seconds * 4))}
+    fi
+    echo "fuzzing $name for $time s"
+    "$out/$name" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -artifact_prefix="$out/$name-" "$out/corpus-$short" $seeds
 done

@@ -57,29 +57,43 @@ bool extension_line_names_a_file(const char* ext) {
     return true;
 }
 
-// Second pass: the Windows 95 copy of the extensions replaces the program.
+// The length of DOS's loader kept in front of the program ("LH " or
+// "LOADHIGH "), 0 without one.
+std::size_t kept_loader(const char* ext) {
+    if (dos::strncmp(ext, "LH ", 3) == 0) return 3;
+    if (dos::strncmp(ext, "LOADHIGH ", 9) == 0) return 9;
+    return 0;
+}
+
+// Second pass: the Windows 95 copy of the extensions replaces the program
+// (behind a loader kept in front of it).
 void use_windows_copy(char* ext) {
-    if (extension_line_names_a_file(ext)) return;
+    std::size_t loader = kept_loader(ext);
+    if (extension_line_names_a_file(ext + loader)) return;
     dos::FILE* f = dos::fopen("C:\\windows\\command\\mscdex.exe", "rb");
     if (!f) return;
     dos::fclose(f);
-    const char* blank = dos::strchr(ext, ' ');
+    const char* blank = dos::strchr(ext + loader, ' ');
     if (!blank) return;  // only a line cut short can lack it
     char work[LINE_SIZE];
-    dos::strlcpy(work, "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE", sizeof work);
+    dos::strlcpy(work, ext, loader + 1);
+    dos::strlcat(work, "C:\\WINDOWS\\COMMAND\\MSCDEX.EXE", sizeof work);
     end_cut_line(work, dos::strlcat(work, blank, sizeof work));
     dos::strlcpy(ext, work, LINE_SIZE);
 }
 
 // The device name after the first "/D:", up to a blank, line feed or the end;
 // a longer name than the buffer holds is cut. Empty when there is none.
-void device_name(const char* ext, char* dev) {
+// FreeDOS's extensions write /D:[?|*]NAME[,LETTER...]: only NAME is the device.
+void device_name(const char* ext, char* dev, bool freedos_form) {
     dev[0] = 0;
     const char* d = dos::strstr(ext, "/D:");
     if (!d) return;
     d += 3;
+    if (freedos_form)
+        while (*d == '?' || *d == '*') ++d;
     int n = 0;
-    while (d[n] && d[n] != ' ' && d[n] != '\n' && n < DEVICE_SIZE - 1) {
+    while (d[n] && d[n] != ' ' && d[n] != '\n' && !(freedos_form && d[n] == ',') && n < DEVICE_SIZE - 1) {
         dev[n] = d[n];
         ++n;
     }
@@ -106,6 +120,21 @@ void driver_directory(char* line, const char* dev, char* dirout, const Run& run)
     dos::strlcpy(dirout, merged, LINE_SIZE);
 }
 
+// A pass without extensions: its first CD-ROM driver line (a DEVICE or
+// DEVICEHIGH line with a /D: name), for the finished screen to name.
+void note_cd_driver_line(Run& run) {
+    if (run.cd_driver_line[0]) return;
+    dos::rewind(run.oldconfig);
+    first_match_scan(
+        run.oldconfig, "/D:", LineTest::Basic,
+        [](const char* line) {
+            while (*line == ' ' || *line == '\t') ++line;
+            return dos::strncmp(line, "DEVICE", 6) == 0;
+        },
+        [&run](const char* line) { dos::strlcpy(run.cd_driver_line, line, sizeof run.cd_driver_line); });
+    dos::rewind(run.oldconfig);
+}
+
 }  // namespace
 
 void parse_cd_driver(Run& run) {
@@ -123,20 +152,29 @@ void parse_cd_driver(Run& run) {
         dos::strlcpy(ext, line, sizeof ext);
     };
     first_match_scan(run.oldautoexec, keyword, LineTest::Basic, run.foundmsc, no_extra, take);
-    if (!run.foundmsc) {
-        dos::strlcpy(keyword, "CORELCDX", sizeof keyword);
+    // Then the other extensions, in this order, where no MSCDEX line stands.
+    static const char* const others[] = {"CORELCDX", "SHSUCDX"};
+    for (const char* other : others) {
+        if (run.foundmsc) break;
+        dos::strlcpy(keyword, other, sizeof keyword);
         dos::rewind(run.oldautoexec);
         first_match_scan(run.oldautoexec, keyword, LineTest::Basic, run.foundmsc, no_extra, take);
-        if (!run.foundmsc) return;
     }
+    if (!run.foundmsc) {
+        note_cd_driver_line(run);
+        return;
+    }
+    run.cd_extensions_seen = true;
+    bool freedos = dos::strcmp(keyword, "SHSUCDX") == 0;
 
     force_buffer_count(ext);
-    if (run.scancount > 0) use_windows_copy(ext);
+    // Windows 95's copy stands in for MSCDEX only: FreeDOS's switches differ.
+    if (run.scancount > 0 && !freedos) use_windows_copy(ext);
     write_line(run.newautoexec, ext);
 
     char dev[DEVICE_SIZE];
     dos::strupr(ext);
-    device_name(ext, dev);
+    device_name(ext, dev, freedos);
     if (!dev[0]) return;
 
     char dir[LINE_SIZE];

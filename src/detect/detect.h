@@ -13,3 +13,6 @@ void parse_doublespace(Run& run);
 void SCSI_EXTRAS(Run& run);
 void search_for_stacker(Run& run);
 void parse_vesavideo(Run& run);
+// With the run's high option: the machine's memory managers and its DOS=
+// line, written once, at the start of the first pass that has a manager.
+void keep_memory_managers(Run& run);

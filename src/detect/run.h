@@ -27,10 +27,25 @@ struct Run {
     std::int16_t foundpath = 0;   // PATH lines written; the PATH scans' stop flag
     std::int16_t sound_type = 0;  // lines written by the counting sound lookups
 
+    // --high (-H on DOS): the floppy keeps the machine's memory managers.
+    bool high = false;
+    // The managers' lines were written: from then on DOS's own loaders stay.
+    bool managers_kept = false;
+    // Some pass found a CD-ROM extension line.
+    bool cd_extensions_seen = false;
+    // The first CD-ROM driver line (a DEVICE line with a /D: name) of a pass
+    // without extensions, as read; empty when there was none.
+    char cd_driver_line[128] = "";
+
     char orig_config[128] = "C:\\config.sys";
     char orig_auto[128] = "C:\\autoexec.bat";
+    // The working files: these names, or the next free ones of their
+    // series when a file of the user's has them; set once the run has
+    // created its own file under the name, so only ours is ever deleted.
     char new_config[128] = "C:\\BOOTDISK.SYS";
     char new_auto[128] = "C:\\BOOTDISK.BAT";
+    bool made_new_config = false;
+    bool made_new_auto = false;
     // The second pass's pair: the DOS files Windows 95 set aside (CONFIG.DOS
     // and AUTOEXEC.DOS), whatever the names say.
     char japanese_config2[128] = "C:\\CONFIG.dos";
@@ -45,6 +60,8 @@ struct Run {
 };
 
 // strip_real_filename for the run's boot drive and the pass's AUTOEXEC file.
+// DOS's own loaders stay only once the machine's memory managers are on the floppy.
 inline void strip_real_filename(char* line, std::int16_t mode, const Run& run) {
-    strip_real_filename(line, mode, run.bootdrive, run.scanned_autoexec());
+    strip_real_filename(line, mode, run.bootdrive, run.scanned_autoexec(),
+                        run.managers_kept ? Loaders::Keep : Loaders::Drop);
 }

@@ -103,13 +103,24 @@ std::int16_t get_standard_string(dos::FILE* stream, const char* keyword, char* d
 constexpr std::int16_t STRIP_BATCH = 0;
 constexpr std::int16_t STRIP_CONFIG = 1;
 
+// What becomes of DOS's own loaders (DEVICEHIGH=, LH, LOADHIGH): dropped,
+// or, where the floppy keeps the machine's memory managers, put back in
+// front of the plain line (DEVICEHIGH= in place of DEVICE=, LH or LOADHIGH
+// and a blank before the program). Every other loader is always dropped.
+enum class Loaders : std::uint8_t { Drop, Keep };
+
 // Rewrites an upper-case line (LINE_SIZE buffer) in place: loader removed,
 // boot drive ("C:") put in front of a path without one, "DEVICE=" in front
 // in config mode, menu and memory-manager lines blanked.
 // In batch mode a program named on the boot drive without a directory is
 // then looked up as the machine's command interpreter found it (see
 // find_on_path, with autoexec).
-void strip_real_filename(char* line, std::int16_t mode, const char* bootdrive, const char* autoexec);
+void strip_real_filename(char* line, std::int16_t mode, const char* bootdrive, const char* autoexec,
+                         Loaders loaders = Loaders::Drop);
+
+// A memory manager's CONFIG line rewritten like any driver line (config
+// mode), but not blanked.
+void rewrite_manager_line(char* line, const char* bootdrive);
 
 // The same rewriting without the look-up: text only, reads no file.
 void rewrite_line(char* line, std::int16_t mode, const char* bootdrive);

@@ -5,6 +5,14 @@
 
 namespace {
 
+// The loader a line kept high had, to be put back in front of the plain line.
+enum class Loader {
+    None,
+    DeviceHigh,  // DEVICEHIGH=, a CONFIG line
+    Lh,          // LH, an AUTOEXEC line
+    LoadHigh,    // LOADHIGH, an AUTOEXEC line
+};
+
 // What goes in front of the kept text.
 enum class Front {
     None,   // the text names its own drive
@@ -84,6 +92,12 @@ bool is_unwanted(const char* line) {
     return false;
 }
 
+// DOS's own loader as the line's command: the word, then a blank or a switch.
+bool begins_with_command(const char* line, const char* word) {
+    std::size_t n = dos::strlen(word);
+    return dos::strncmp(line, word, n) == 0 && (is_blank(line[n]) || line[n] == '/');
+}
+
 // The kept text of a LOADHI/LOADHIGH line, in the work copy. A program named
 // without a path is taken from the root of the boot drive.
 char* loadhi_start(char* work, char* keyword, Front& front) {
@@ -130,15 +144,17 @@ char* plain_start(char* work, Front& front) {
     return first;
 }
 
-// The rewriting and the blanking; true when the line was rebuilt from a kept
-// text (the lines that end early or stay unchanged are not).
-bool rewrite(char* line, std::int16_t mode, const char* bootdrive) {
+// The rewriting and, unless told not to, the blanking; true when the line was
+// rebuilt from a kept text (the lines that end early or stay unchanged are
+// not). loader: DOS's own loader that stood in front, where the mode has it.
+bool rewrite(char* line, std::int16_t mode, const char* bootdrive, Loader& loader, bool blank = true) {
     char work[LINE_SIZE];
     dos::strlcpy(work, line, sizeof work);
     dos::strupr(work);
 
     char* kept = nullptr;  // null: the line goes on unchanged to the blanking
     Front front = Front::None;
+    loader = Loader::None;
 
     if (dos::strstr(work, "386LOAD")) {
         char* prog = dos::strstr(work, "PROG=");
@@ -155,14 +171,18 @@ bool rewrite(char* line, std::int16_t mode, const char* bootdrive) {
         else
             kept = name_without_path(first_non_switch_word(skip_word(xload + 5), "-/"), front);
     } else if (char* loadhi = dos::strstr(work, "LOADHI")) {
+        if (!mode && begins_with_command(work, "LOADHIGH")) loader = Loader::LoadHigh;
         kept = loadhi_start(work, loadhi, front);
     } else if (char* high = dos::strstr(work, "DEVICEHIGH")) {
+        if (mode && high == skip_blanks(work) && (is_blank(high[10]) || high[10] == '=' || high[10] == '/'))
+            loader = Loader::DeviceHigh;
         if (char* backslash = find_backslash(high + 10))
             kept = apply_drive_rule(work, backslash, front);
         else
             kept = name_without_path(devicehigh_name(high + 10), front);
     } else if (char* lh = dos::strstr(work, "LH")) {
         if (work[0] == 'L') {
+            if (!mode && begins_with_command(work, "LH")) loader = Loader::Lh;
             if (char* backslash = find_backslash(lh + 2))
                 kept = apply_drive_rule(work, backslash, front);
             else
@@ -198,17 +218,42 @@ bool rewrite(char* line, std::int16_t mode, const char* bootdrive) {
             rebuilt = true;
         }
     }
-    if (is_unwanted(line)) {
+    if (blank && is_unwanted(line)) {
         dos::strlcpy(line, "\n", LINE_SIZE);
         return false;
     }
     return rebuilt;
 }
 
+// The loader back in front of the plain line; a line it would not fit in
+// stays plain, which loads the same driver, only low.
+void put_loader_back(char* line, Loader loader) {
+    char result[LINE_SIZE];
+    if (loader == Loader::DeviceHigh) {
+        if (dos::strncmp(line, "DEVICE=", 7) != 0) return;
+        dos::strlcpy(result, "DEVICEHIGH=", sizeof result);
+        if (dos::strlcat(result, line + 7, sizeof result) < sizeof result) dos::strlcpy(line, result, LINE_SIZE);
+        return;
+    }
+    dos::strlcpy(result, loader == Loader::Lh ? "LH " : "LOADHIGH ", sizeof result);
+    if (dos::strlcat(result, line, sizeof result) < sizeof result) dos::strlcpy(line, result, LINE_SIZE);
+}
+
 }  // namespace
 
-void rewrite_line(char* line, std::int16_t mode, const char* bootdrive) { rewrite(line, mode, bootdrive); }
+void rewrite_line(char* line, std::int16_t mode, const char* bootdrive) {
+    Loader loader;
+    rewrite(line, mode, bootdrive, loader);
+}
 
-void strip_real_filename(char* line, std::int16_t mode, const char* bootdrive, const char* autoexec) {
-    if (rewrite(line, mode, bootdrive) && mode == STRIP_BATCH) find_on_path(line, bootdrive, autoexec);
+void rewrite_manager_line(char* line, const char* bootdrive) {
+    Loader loader;
+    rewrite(line, STRIP_CONFIG, bootdrive, loader, false);
+}
+
+void strip_real_filename(char* line, std::int16_t mode, const char* bootdrive, const char* autoexec, Loaders loaders) {
+    Loader loader;
+    if (!rewrite(line, mode, bootdrive, loader)) return;
+    if (mode == STRIP_BATCH) find_on_path(line, bootdrive, autoexec);
+    if (loaders == Loaders::Keep && loader != Loader::None) put_loader_back(line, loader);
 }

@@ -40,6 +40,12 @@ int rename(const char* from, const char* to);
 int _dos_getfileattr(const char* path, unsigned* attributes);
 
 [[noreturn]] void exit(int status);
+// The clean-up the platform runs before it ends the program on its own:
+// Quit at a critical error, an interrupt or termination request, and a
+// hang-up of the terminal. While none is set (null), a hang-up only ends
+// the keyboard input. The cleanup may use files; a critical error inside
+// it is not asked about, it just fails.
+void atabort(void (*cleanup)());
 
 // ---- memory ---------------------------------------------------------------
 void* malloc(std::size_t size);

@@ -5,3 +5,9 @@
 #pragma once
 
 void answer_program_options(int argc, char** argv);
+
+// The option that keeps the machine's memory managers on the floppy: --high
+// on the host, -H (any case) on DOS. Every copy of it is taken out of the
+// arguments (argc shrinks), so the run sees its other arguments as before.
+// True when it was given.
+bool take_high_option(int& argc, char** argv);

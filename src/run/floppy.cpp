@@ -75,6 +75,12 @@ std::int16_t remove_duplicate_lines(Run& run) {
     return 0;
 }
 
+void remove_working_files(Run& run) {
+    if (run.made_new_config) dos::remove(run.new_config);
+    if (run.made_new_auto) dos::remove(run.new_auto);
+    run.made_new_config = run.made_new_auto = false;
+}
+
 void closeall(Run& run) {
     dos::flushall();
     dos::fclose(run.oldconfig);
@@ -82,8 +88,7 @@ void closeall(Run& run) {
     dos::fclose(run.newconfig);
     dos::fclose(run.newautoexec);
     run.oldconfig = run.oldautoexec = run.newconfig = run.newautoexec = nullptr;
-    dos::remove(run.new_config);
-    dos::remove(run.new_auto);
+    remove_working_files(run);
     if (clean_tmp) dos::remove(clean_tmp);
     clean_tmp = nullptr;
 }

@@ -37,12 +37,36 @@ bool copied_whole(const char* working, const char* on_floppy) {
     return same;
 }
 
+// Creates a working file under a name nothing on C: has: BOOTDISK.<ext>,
+// else BOOTDSK0.<ext> to BOOTDSK9.<ext>; a user's file of that name is
+// never opened. The name taken goes to name.
+dos::FILE* create_working(char* name, std::size_t size, const char* ext) {
+    char tried[16];
+    for (int i = -1; i < 10; ++i) {
+        if (i < 0)
+            dos::snprintf(tried, sizeof tried, "C:\\BOOTDISK.%s", ext);
+        else
+            dos::snprintf(tried, sizeof tried, "C:\\BOOTDSK%d.%s", i, ext);
+        if (dos::FILE* f = dos::fopen(tried, "wxt")) {
+            dos::strlcpy(name, tried, size);
+            return f;
+        }
+    }
+    return nullptr;
+}
+
 // Closes a working file; false when any of its text did not reach the disk.
 bool close_working(dos::FILE*& stream) {
     bool ok = !dos::ferror(stream);
     if (dos::fclose(stream) != 0) ok = false;
     stream = nullptr;
     return ok;
+}
+
+// The run the platform's own end cleans up after (see dos::atabort).
+Run* current_run = nullptr;
+void clean_up_run() {
+    if (current_run) closeall(*current_run);
 }
 
 }  // namespace
@@ -53,7 +77,8 @@ int main(int argc, char** argv) {
     bool d_flag = false;
     bool second_pass = false;
 
-    answer_program_options(argc, argv);  // --help, --version: before anything else
+    run.high = take_high_option(argc, argv);  // out of the way of the -D argument
+    answer_program_options(argc, argv);       // --help, --version: before anything else
 
     // The program's own path, only ever shown: as a name from a disk.
     dos::strshow(run.progname, argc > 0 && argv[0] ? argv[0] : "", sizeof run.progname);
@@ -81,6 +106,10 @@ int main(int argc, char** argv) {
     dos::take_drives();
 
     dos::harderr(handler);
+    // Every end but the two that keep the working files on purpose deletes
+    // what the run made, also an end the platform makes (Quit, a signal).
+    current_run = &run;
+    dos::atabort(clean_up_run);
 
     // Title screen and the first question.
     title_screen(run);
@@ -90,14 +119,16 @@ int main(int argc, char** argv) {
 
     // The working files.
     dos::clrscr();
-    run.newconfig = dos::fopen(run.new_config, "wt");
+    run.newconfig = create_working(run.new_config, sizeof run.new_config, "SYS");
+    run.made_new_config = run.newconfig != nullptr;
     if (!run.newconfig) {
         show(run, msg::CANT_OPEN_NEW_CONFIG);
         closeall(run);
         usage(run);
         dos::exit(1);
     }
-    run.newautoexec = dos::fopen(run.new_auto, "wt");
+    run.newautoexec = create_working(run.new_auto, sizeof run.new_auto, "BAT");
+    run.made_new_auto = run.newautoexec != nullptr;
     if (!run.newautoexec) {
         show(run, msg::CANT_OPEN_NEW_AUTO);
         closeall(run);
@@ -122,6 +153,7 @@ int main(int argc, char** argv) {
 
     for (;;) {
         if (run_pass) {
+            keep_memory_managers(run);  // only with the high option: first in CONFIG.SYS
             for (const Detector& d : detectors) run_detector(d, run);
             if (run.scancount == 0) {
                 dos::fputs("FILES=40\n", run.newconfig);
@@ -187,8 +219,7 @@ int main(int argc, char** argv) {
         dos::printf("\n");
         show(run, msg::FORMAT_MISSING);
         show(run, msg::SEE_DOCUMENTATION);
-        dos::remove(run.new_config);
-        dos::remove(run.new_auto);
+        remove_working_files(run);
         dos::exit(1);
     }
     show(run, msg::CLEANING_UP);
@@ -205,8 +236,7 @@ int main(int argc, char** argv) {
     // files of these names): the floppy must hold exactly what was copied.
     bool copied = copied_whole(run.new_auto, "A:\\AUTOEXEC.BAT");
     if (!copied_whole(run.new_config, "A:\\CONFIG.SYS")) copied = false;
-    dos::remove(run.new_config);
-    dos::remove(run.new_auto);
+    remove_working_files(run);
 
     dos::clrscr();
     unsigned attributes;
@@ -217,6 +247,9 @@ int main(int argc, char** argv) {
         dos::exit(1);
     }
 
+    // The floppy is finished: nothing left to undo, and a hang-up at the
+    // last key wait only ends the input.
+    dos::atabort(nullptr);
     finished_screen(run, second_pass);
     closeall(run);
     dos::system("mode 80");

@@ -45,6 +45,13 @@ void finished_screen(const Run& run, bool second_pass) {
         show_range(run, WIN95_RESTART_FIRST, WIN95_RESTART_LAST);
     else
         show_range(run, RESET_FIRST, RESET_LAST);
+    // A CD-ROM driver without extensions: the floppy cannot reach the CD.
+    if (!run.cd_extensions_seen && run.cd_driver_line[0]) {
+        char shown[sizeof run.cd_driver_line];
+        std::size_t len = dos::strshow(shown, run.cd_driver_line, sizeof shown);
+        if (len && run.cd_driver_line[len - 1] == '\n') shown[len - 1] = 0;  // its own line feed
+        dos::printf("No CD-ROM support on this boot disk: no CD-ROM extensions were found for %s\r\n\n", shown);
+    }
     show_range(run, DRIVERS_NOTE_FIRST, DRIVERS_NOTE_LAST);
     show(run, PRESS_ANY_KEY);
     dos::getch();

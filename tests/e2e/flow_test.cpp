@@ -1,7 +1,9 @@
 // The main flow end to end: answers, passes, -D, the closing lines and
 // every early end, on fixture drives.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "e2e/run_util.h"
 
@@ -33,6 +35,10 @@ struct Flow : ::testing::Test {
     }
     // Runs to the drive A: question and answers no: the working files stay.
     e2e::Result run_to_floppy_question(const std::vector<std::string>& args = {}) {
+        // A run that ends here keeps its working files; the next one would
+        // take the next free names beside them.
+        std::filesystem::remove(c / "BOOTDISK.SYS");
+        std::filesystem::remove(c / "BOOTDISK.BAT");
         e2e::make_used_floppy(r.drive_a);
         r.input = "y\nn\n";
         r.args = args;

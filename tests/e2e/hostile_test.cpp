@@ -27,6 +27,7 @@ e2e::Result launch(e2e::Run r) {
 }
 
 std::string sh(const std::string& cmd) { return testutil::shell(cmd).out; }
+int sh_status(const std::string& cmd) { return testutil::shell(cmd).status; }
 
 bool has_control_byte(const std::string& s) {
     for (unsigned char ch : s)
@@ -98,8 +99,10 @@ const OddFile odd_files[] = {
     {"autoexec_fifo", "AUTOEXEC.BAT", OddFile::Fifo, 1, no_files},
     {"config_dev_zero", "CONFIG.SYS", OddFile::ZeroLink, 1, no_files},
     {"config_socket", "CONFIG.SYS", OddFile::Socket, 1, no_files},
-    {"working_file_fifo", "BOOTDISK.SYS", OddFile::Fifo, 1, "Couldn't open BOOTDSK.SYS"},
-    {"working_file_dev_zero", "BOOTDISK.BAT", OddFile::ZeroLink, 1, "Couldn't open BOOTDSK.BAT"},
+    // Not ours: the working file takes the next free name, and the run goes
+    // on to the floppy's question.
+    {"working_file_fifo", "BOOTDISK.SYS", OddFile::Fifo, 1, "Do you wish to continue? (Y/N)"},
+    {"working_file_dev_zero", "BOOTDISK.BAT", OddFile::ZeroLink, 1, "Do you wish to continue? (Y/N)"},
 };
 
 class OddFiles : public Hostile, public ::testing::WithParamInterface<OddFile> {};
@@ -127,11 +130,19 @@ TEST_P(OddFiles, AreFilesThatCannotBeOpened) {
 #ifndef __SANITIZE_ADDRESS__
     r.prefix.insert(r.prefix.end(), {"prlimit", "--as=1000000000"});
 #endif
+    e2e::make_used_floppy(img);
     r.input = "y\nn\n";
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
     auto res = launch(r);
     if (sock >= 0) ::close(sock);
     EXPECT_EQ(res.status, p.status) << res.out << res.err;
     EXPECT_NE(res.out.find(p.text), std::string::npos) << res.out;
+    // The odd file is still there, as it was.
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, OddFiles, ::testing::ValuesIn(odd_files),
@@ -154,6 +165,36 @@ TEST_F(Hostile, LargeConfigSysIsReadThroughABoundedBuffer) {
     // The file is never held whole: the run takes no more memory for it.
     EXPECT_LT(res.max_rss_kb, small.max_rss_kb + (2 << 10));
 #endif
+}
+
+// A disk image's C: streams its files as a folder's does: a 50 MB
+// CONFIG.SYS takes no more memory than a small one. The image's files keep
+// their bytes.
+TEST_F(Hostile, LargeConfigSysOnAnImageIsReadThroughABoundedBuffer) {
+    e2e::make_used_floppy(img);  // both runs end at the floppy's question
+    r.input = "y\nn\n";
+    std::string pc = a / "pc.img";
+    std::string vol = "MTOOLS_SKIP_CHECK=1 mcopy -o -i " + pc + " ";
+    ASSERT_EQ(sh_status("mkfs.fat -F 16 -C " + pc + " 65536 >/dev/null && " + vol + (c / "CONFIG.SYS") + " " +
+                        (c / "AUTOEXEC.BAT") + " ::"),
+              0);
+    r.drive_c = pc;
+    auto small = launch(r);
+    // Made outside this process: a spawned child's peak memory starts out
+    // as its parent's.
+    std::string big = a / "big.sys";
+    ASSERT_EQ(sh_status("head -c 53000000 /dev/urandom | tr -d '\\032' | head -c 52428800 > " + big + " && " + vol +
+                        big + " ::CONFIG.SYS"),
+              0);
+    std::string sum = sh("sha256sum < " + big);
+    auto res = launch(r);
+    EXPECT_NE(res.out.find("Scanning CONFIG.SYS"), std::string::npos) << res.out << res.err;
+    EXPECT_EQ(res.status, small.status) << res.out << res.err;
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(res.max_rss_kb, small.max_rss_kb + (4 << 10));
+#endif
+    EXPECT_EQ(sh("MTOOLS_SKIP_CHECK=1 mtype -i " + pc + " ::CONFIG.SYS | sha256sum"), sum);
+    EXPECT_EQ(sh_status("fsck.fat -n " + pc + " >/dev/null"), 0);
 }
 
 // ---- the floppy may never be drive C: or a file of it --------------------------

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "e2e/run_util.h"
 
 namespace {
@@ -15,10 +17,15 @@ TEST(Reliability, WorkingFileLinkedOutsideDriveCIsNeverWritten) {
     testutil::write_file(c / "AUTOEXEC.BAT", crlf({"PATH C:\\DOS"}));
     testutil::write_file(outside / "PRECIOUS.TXT", "the user's own file\r\n");
     ASSERT_EQ(::symlink((outside / "PRECIOUS.TXT").c_str(), (c / "BOOTDISK.SYS").c_str()), 0);
-    auto res = e2e::run({c.path(), a / "floppy.img", "y\n\n", {}, {}, {}});
+    e2e::make_used_floppy(a / "floppy.img");
+    // The name is taken: the run's file gets the next one, and the run goes
+    // on to the floppy's question (where "n" keeps its working files).
+    auto res = e2e::run({c.path(), a / "floppy.img", "y\nn\n", {}, {}, {}});
     EXPECT_EQ(res.status, 1);
-    EXPECT_NE(res.out.find("Couldn't open BOOTDSK.SYS"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("Do you wish to continue? (Y/N)"), std::string::npos) << res.out;
     EXPECT_EQ(testutil::read_file(outside / "PRECIOUS.TXT"), "the user's own file\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(c / "BOOTDISK.SYS"));
+    EXPECT_EQ(testutil::read_file(c / "BOOTDSK0.SYS"), crlf({"FILES=40", "BUFFERS=40", "LASTDRIVE=Z"}));
 }
 
 TEST(Reliability, CleaningThatCannotWriteEndsAsAFailure) {

@@ -262,4 +262,75 @@ TEST(StripLongBlank, LongMemoryManagerLineStillBlanked) {
     EXPECT_STREQ(line, "\n");
 }
 
+// Loaders kept (the floppy keeps the machine's memory managers): DOS's own
+// loaders come back in front of the plain line with its full path; every
+// other loader, and every line without one, is as when loaders are dropped.
+const StripCase kKeepLoaders[] = {
+    {"DEVICEHIGH=C:\\CDROM\\UDVD2.SYS /D:MSCD001", CONFIG, "DEVICEHIGH=C:\\CDROM\\UDVD2.SYS /D:MSCD001"},
+    {"DEVICEHIGH /L:1,12048 =\\DOS\\SETVER.EXE", CONFIG, "DEVICEHIGH=C:\\DOS\\SETVER.EXE"},
+    {"DEVICEHIGH=ASPICD.SYS /D:X", CONFIG, "DEVICEHIGH=C:\\ASPICD.SYS /D:X"},
+    {"LH C:\\FDOS\\CTMOUSE.EXE", BATCH, "LH C:\\FDOS\\CTMOUSE.EXE"},
+    {"LH /L:0;1,456 /S C:\\MOUSE\\MOUSE.COM", BATCH, "LH C:\\MOUSE\\MOUSE.COM"},
+    {"LH \\MOUSE\\MOUSE.COM /Y", BATCH, "LH C:\\MOUSE\\MOUSE.COM /Y"},
+    {"LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001", BATCH, "LOADHIGH C:\\DOS\\MSCDEX.EXE /D:MSCD001"},
+    {"LOADHIGH MOUSE.COM", BATCH, "LOADHIGH C:\\MOUSE.COM"},
+    // Not DOS's loader as the line's command: dropped as always.
+    {"DEVICE=C:\\DEVICEHIGH\\A.SYS", CONFIG, "DEVICE=C:\\A.SYS"},
+    {"DEVICEHIGHER=C:\\A.SYS", CONFIG, "DEVICE=C:\\A.SYS"},
+    {"LH C:\\A.EXE", CONFIG, "DEVICE=C:\\A.EXE"},
+    {"LHX C:\\A.EXE", BATCH, "C:\\A.EXE"},
+    {"DEVICE=C:\\QEMM\\LOADHI.SYS /R:1 C:\\SB16\\CTSB16.SYS", CONFIG, "DEVICE=C:\\SB16\\CTSB16.SYS"},
+    {"C:\\QEMM\\LOADHI.COM /R:1 C:\\MOUSE\\MOUSE.COM", BATCH, "C:\\MOUSE\\MOUSE.COM"},
+    {"C:\\NETROOM\\XLOAD.EXE -Z=(2048) C:\\DOS\\MSCDEX.EXE", BATCH, "C:\\DOS\\MSCDEX.EXE"},
+    {"DEVICE=C:\\CDROM\\CD.SYS", CONFIG, "DEVICE=C:\\CDROM\\CD.SYS"},
+    {"C:\\DOS\\SMARTDRV.EXE", BATCH, "C:\\DOS\\SMARTDRV.EXE"},
+    // Memory managers and menu lines are still blanked.
+    {"DEVICEHIGH=C:\\WINDOWS\\EMM386.EXE NOEMS", CONFIG, ""},
+    {"LH C:\\MENU\\A.COM", BATCH, "LH C:\\MENU\\A.COM"},
+};
+
+class StripKeep : public Strip {};
+
+TEST_P(StripKeep, KeepsDosLoaders) {
+    const StripCase& c = GetParam();
+    char line[LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s\n", c.given);
+    strip_real_filename(line, c.mode, "C:", "C:\\autoexec.bat", Loaders::Keep);
+    EXPECT_EQ(std::string(line), std::string(c.after) + "\n") << c.given;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StripKeep, ::testing::ValuesIn(kKeepLoaders));
+
+// A line that cannot take its loader back within 127 characters (the boot
+// drive added in front of the path) stays plain.
+TEST(StripKeepLoaders, LoaderThatDoesNotFitIsLeftOff) {
+    char line[LINE_SIZE];
+    std::string path = "\\" + std::string(108, 'A') + "\\M.SYS";
+    std::string given = "DEVICEHIGH=" + path + "\n";
+    ASSERT_EQ(given.size(), std::size_t{127});
+    std::snprintf(line, sizeof line, "%s", given.c_str());
+    strip_real_filename(line, CONFIG, "C:", "C:\\autoexec.bat", Loaders::Keep);
+    EXPECT_EQ(std::string(line), "DEVICE=C:" + path + "\n");
+}
+
+// The memory managers' own lines: full path, switches kept, never blanked.
+const StripCase kManagerLines[] = {
+    {"DEVICE=C:\\FDOS\\HIMEMX.EXE", CONFIG, "DEVICE=C:\\FDOS\\HIMEMX.EXE"},
+    {"DEVICE=\\FDOS\\JEMM386.EXE X=TEST NOEMS", CONFIG, "DEVICE=C:\\FDOS\\JEMM386.EXE X=TEST NOEMS"},
+    {"DEVICE=HIMEM.SYS /TESTMEM:OFF", CONFIG, "DEVICE=C:\\HIMEM.SYS /TESTMEM:OFF"},
+    {"DEVICE=D:\\DOS\\EMM386.EXE RAM", CONFIG, "DEVICE=D:\\DOS\\EMM386.EXE RAM"},
+};
+
+class ManagerLine : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(ManagerLine, KeepsTheManager) {
+    const StripCase& c = GetParam();
+    char line[LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s\n", c.given);
+    rewrite_manager_line(line, "C:");
+    EXPECT_EQ(std::string(line), std::string(c.after) + "\n") << c.given;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManagerLine, ::testing::ValuesIn(kManagerLines));
+
 }  // namespace

@@ -191,6 +191,46 @@ TEST(Image, ChoiceOfTheVolume) {
          0,
          "is the extended partition",
          true},
+        // A stale boot sector of a volume once made on the whole disk, under
+        // a table that leads to a FAT volume: the table is what a PC reads.
+        {"a stale boot sector under a table", {{0, 0, 0x80, 0x06, 100, 100}}, {0, 100}, nullptr, 1, nullptr, false},
+        {"a boot sector whose table leads to no FAT volume",
+         {{0, 0, 0x80, 0x06, 100, 100}},
+         {0},
+         nullptr,
+         0,
+         nullptr,
+         false},
+        // A slot with a type but no start or no size is passed over.
+        {"a typed slot of size 0",
+         {{0, 0, 0x80, 0x06, 50, 0}, {0, 1, 0, 0x06, 100, 100}},
+         {100},
+         nullptr,
+         2,
+         nullptr,
+         false},
+        {"a typed slot at sector 0",
+         {{0, 0, 0, 0x0C, 0, 100}, {0, 1, 0, 0x06, 100, 100}},
+         {100},
+         nullptr,
+         2,
+         nullptr,
+         false},
+        // The number: digits only; leading zeros do not count.
+        {"a number with a leading zero", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "01", 1, nullptr, false},
+        {"a number with two leading zeros", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "001", 1, nullptr, false},
+        {"a logical number with leading zeros",
+         {{0, 0, 0x80, 0x06, 100, 100}, {0, 1, 0, 0x05, 1000, 1000}, {1000, 0, 0, 0x01, 63, 200}},
+         {100, 1063},
+         "0005",
+         5,
+         nullptr,
+         false},
+        {"a blank before the number", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, " 1", 0, "not a partition number", true},
+        {"a blank after the number", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "1 ", 0, "not a partition number", true},
+        {"only blanks", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, " ", 0, "not a partition number", true},
+        {"zero", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "000", 0, "not a partition number", true},
+        {"three digits", {{0, 0, 0x80, 0x06, 100, 100}}, {100}, "0100", 0, "not a partition number", true},
         {"a volume without partition table", {}, {0}, nullptr, 0, nullptr, false},
         {"a partition named on a volume without table", {}, {0}, "1", 0, "has no partition table", true},
         {"nothing at all",
@@ -403,6 +443,22 @@ TEST(VhdDynamic, DamagedTablesAndHeadersAreRefused) {
     auto fix_header_sum = [&](std::vector<uint8_t>& d) {
         disk::put_be32(d.data() + header_at + 36, disk::vhd_checksum(d.data() + header_at, 1024, 36));
     };
+    // The disk made as small as a block of `bytes` (both footers), the
+    // block size set: every check but the block size's is passed.
+    auto disk_size = [&](std::vector<uint8_t>& d, uint32_t bytes) {
+        for (uint64_t at : {uint64_t(0), uint64_t(d.size() - 512)}) {
+            for (int i = 0; i < 8; ++i) d[at + 40 + i] = d[at + 48 + i] = 0;
+            disk::put_be32(d.data() + at + 52, bytes);  // current size
+            disk::put_be32(d.data() + at + 44, bytes);  // original size
+            disk::put_be32(d.data() + at + 64, disk::vhd_checksum(d.data() + at, 512, 64));
+        }
+    };
+    auto block_size = [&](std::vector<uint8_t>& d, uint32_t bytes) {
+        disk_size(d, 4096);
+        disk::put_be32(d.data() + header_at + 32, bytes);
+        disk::put_be32(d.data() + header_at + 28, 8);
+        fix_header_sum(d);
+    };
     struct Case {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> damage;
@@ -436,6 +492,22 @@ TEST(VhdDynamic, DamagedTablesAndHeadersAreRefused) {
          },
          "smaller than the disk"},
         {"a wrong footer checksum", [&](auto& d) { d[d.size() - 512 + 50] ^= 1; }, "footer is damaged"},
+        // Block sizes under 4 KB or not a power of two, each on a disk small
+        // enough for its table to fit.
+        {"512-byte blocks", [&](auto& d) { block_size(d, 512); }, "unusable block size (512 bytes)"},
+        {"1536-byte blocks", [&](auto& d) { block_size(d, 1536); }, "unusable block size (1536 bytes)"},
+        {"3584-byte blocks", [&](auto& d) { block_size(d, 3584); }, "unusable block size (3584 bytes)"},
+        {"2 MB + 1 KB blocks", [&](auto& d) { block_size(d, (2u << 20) + 1024); },
+         "unusable block size (2098176 bytes)"},
+        // Two entries on the header's data offset (all ones: unused), where
+        // a new block's entry would break the header.
+        {"a table over the dynamic header",
+         [&](auto& d) {
+             disk_size(d, 4u << 20);
+             disk::put_be32(d.data() + header_at + 16 + 4, uint32_t(header_at + 8));
+             fix_header_sum(d);
+         },
+         "overlaps its dynamic header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,6 +517,9 @@ TEST(VhdDynamic, DamagedTablesAndHeadersAreRefused) {
         disk::Image image;
         disk::Problem p = disk::open_image(std::make_unique<disk::MemoryStore>(d), "d.vhd", nullptr, image);
         EXPECT_NE(p.text.find(c.problem), std::string::npos) << p.text;
+        EXPECT_FALSE(image.disk);
+        ASSERT_TRUE(image.store);
+        EXPECT_TRUE(static_cast<disk::MemoryStore*>(image.store.get())->bytes() == before) << "the image changed";
     }
 }
 

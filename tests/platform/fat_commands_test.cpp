@@ -302,6 +302,50 @@ TEST_F(Commands, SysRefusals) {
     EXPECT_EQ(out, "Invalid media or Track 0 bad - disk unusable\r\n");
 }
 
+// A system that does not fit whole is not written at all: no IO.SYS alone
+// on a 160 KB floppy. The floppy and C: stay byte for byte as they were.
+TEST_F(Commands, SysWithoutRoomWritesNoSystemFile) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::size_t>> system;  // C:'s files and sizes
+        int floppy_files;                                         // the user's, already on the floppy
+    } cases[] = {
+        {"IO.SYS fits, MSDOS.SYS does not", {{"IO.SYS", 100000}, {"MSDOS.SYS", 80000}}, 0},
+        {"the pair fits, COMMAND.COM does not", {{"IO.SYS", 60000}, {"MSDOS.SYS", 50000}, {"COMMAND.COM", 60000}}, 0},
+        {"KERNEL.SYS alone is too big", {{"KERNEL.SYS", 170000}}, 0},
+        {"one root entry short", {{"IO.SYS", 3000}, {"MSDOS.SYS", 3000}}, 62},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "c");
+        std::filesystem::create_directory(dir / "c");
+        std::filesystem::remove(img);
+        testutil::write_file(img, std::string(160 * 1024, '\0'));
+        fat::FormatOptions label;
+        label.label = "FLOPPY";
+        ASSERT_EQ(host::format_floppy(img, label), 0);
+        char name[16];
+        for (int i = 0; i < c.floppy_files; ++i) {
+            std::snprintf(name, sizeof name, "F%02d.TXT", i);
+            ASSERT_EQ(host::drive('A')->write_file({name}, "x"), 0);
+        }
+        int seed = 1;
+        for (const auto& [name, size] : c.system) c_file(name, pattern(size, seed++));
+        c_file("CONFIG.SYS", "FILES=30\r\n");
+        const std::string floppy_before = testutil::read_file(img);
+        std::string c_before;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "c"))
+            c_before += e.path().filename().string() + testutil::read_file(e.path()) + "|";
+        EXPECT_NE(run(host::cmd_sys, "C: A:"), 0);
+        EXPECT_EQ(out, "No room for system on destination disk\r\n");
+        EXPECT_TRUE(testutil::read_file(img) == floppy_before) << "something was written to the floppy";
+        std::string c_after;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "c"))
+            c_after += e.path().filename().string() + testutil::read_file(e.path()) + "|";
+        EXPECT_TRUE(c_after == c_before) << "C: changed";
+    }
+}
+
 TEST_F(Commands, CopyIsByteExactBetweenDrives) {
     ASSERT_EQ(host::format_floppy(img, {}), 0);
     const std::string text = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\n\x1a";

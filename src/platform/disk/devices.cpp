@@ -69,8 +69,10 @@ std::string VhdDynamic::open(ByteStore& store, const uint8_t footer[512], std::u
     if (be32(header + 36) != vhd_checksum(header, sizeof header, 36))
         return "the VHD's dynamic header has a wrong checksum";
     uint32_t block_bytes = be32(header + 32);
-    if (block_bytes < SECTOR_SIZE || block_bytes % SECTOR_SIZE != 0 || block_bytes > (256u << 20))
-        return "the VHD has an unusable block size";
+    // A power of two from 4 KB (a bitmap of at least one byte per block)
+    // to 256 MB: any other size breaks the bitmap arithmetic.
+    if (block_bytes < 4096 || (block_bytes & (block_bytes - 1)) != 0 || block_bytes > (256u << 20))
+        return "the VHD has an unusable block size (" + std::to_string(block_bytes) + " bytes)";
     d->block_sectors_ = block_bytes / SECTOR_SIZE;
     d->bitmap_sectors_ = (d->block_sectors_ / 8 + SECTOR_SIZE - 1) / SECTOR_SIZE;
     uint64_t disk_bytes = be64(footer + 48);
@@ -81,6 +83,9 @@ std::string VhdDynamic::open(ByteStore& store, const uint8_t footer[512], std::u
     d->bat_offset_ = be64(header + 16);
     uint64_t bat_end = d->bat_offset_ + needed * 4;
     if (d->bat_offset_ < SECTOR_SIZE || bat_end > d->end_) return "the VHD's block table lies outside the file";
+    // A new block's entry must never land in the header.
+    if (d->bat_offset_ < header_at + sizeof header && header_at < bat_end)
+        return "the VHD's block table overlaps its dynamic header";
     d->sectors_ = uint32_t(disk_sectors);
     std::vector<uint8_t> raw(std::size_t(needed) * 4);
     if (!raw.empty() && store.read(d->bat_offset_, raw.size(), raw.data()) != 0)

@@ -49,15 +49,32 @@ std::string hex2(unsigned v) {
     return {digits[(v >> 4) & 15], digits[v & 15]};
 }
 
-// The partition number the user gave: 1 to 99, else 0.
+// The partition number the user gave: decimal digits only (no blanks, no
+// sign), leading zeros not counted, 1 to 99; else 0.
 unsigned parse_number(const char* s) {
-    unsigned n = 0;
-    std::size_t i = 0;
-    for (; s[i]; ++i) {
-        if (s[i] < '0' || s[i] > '9' || i >= 2) return 0;
+    unsigned n = 0, digits = 0;
+    for (std::size_t i = 0; s[i]; ++i) {
+        if (s[i] < '0' || s[i] > '9') return 0;
+        if (n == 0 && s[i] == '0') continue;
+        if (++digits > 2) return 0;
         n = n * 10 + unsigned(s[i] - '0');
     }
     return n;
+}
+
+// True when sector 0 is a partition table with an entry that leads to a
+// FAT volume: a PC takes C: from the table, whatever else the sector holds
+// (such as a stale boot sector of a volume once made on the whole disk).
+bool table_leads_to_fat(fat::SectorDevice& disk, const uint8_t s0[512]) {
+    if (!looks_like_mbr(s0)) return false;
+    std::vector<Partition> parts;
+    if (read_partitions(disk, parts) != 0) return false;
+    for (const Partition& p : parts) {
+        uint8_t boot[512];
+        if (p.start == 0 || !PartitionDevice::fits(disk, p.start, p.sectors)) continue;
+        if (disk.read(uint32_t(p.start), 1, boot) == 0 && looks_like_fat_boot_sector(boot)) return true;
+    }
+    return false;
 }
 
 // Finds out the container and builds out.disk over out.store.
@@ -128,8 +145,9 @@ Problem open_image(std::unique_ptr<ByteStore> store, const std::string& path, co
     uint8_t s0[512];
     if (disk.sectors() == 0 || disk.read(0, 1, s0) != 0) return {false, "the disk image is empty"};
     // A FAT boot sector at 0 is a volume without a partition table (its
-    // own 55AA mark aside); checked first as DOS formats such disks too.
-    if (looks_like_fat_boot_sector(s0) || !looks_like_mbr(s0)) {
+    // own 55AA mark aside), unless a partition table there leads to a FAT
+    // volume: then the table is what a PC reads.
+    if (!table_leads_to_fat(disk, s0) && (looks_like_fat_boot_sector(s0) || !looks_like_mbr(s0))) {
         if (!looks_like_fat_boot_sector(s0)) {
             if (out.container == "raw")
                 return {false,

@@ -40,8 +40,8 @@ bool looks_like_mbr(const uint8_t sector[512]) {
     for (int i = 0; i < 4; ++i) {
         Entry e = entry(sector, i);
         if (e.flag != 0 && e.flag != 0x80) return false;
-        if (e.type == 0) continue;
-        if (e.start == 0 || e.sectors == 0) return false;
+        // DOS passes over a slot with a type but no place or size.
+        if (e.type == 0 || e.start == 0 || e.sectors == 0) continue;
         ++used;
     }
     return used > 0;
@@ -49,8 +49,8 @@ bool looks_like_mbr(const uint8_t sector[512]) {
 
 bool looks_like_fat_boot_sector(const uint8_t s[512]) {
     if (!(s[0] == 0xEB || s[0] == 0xE9)) return false;
-    unsigned spc = s[13];
-    if (le16(s + 11) != 512 || spc == 0 || (spc & (spc - 1)) != 0) return false;
+    unsigned spc = s[13], bps = le16(s + 11);
+    if (bps < 512 || bps > 4096 || (bps & (bps - 1)) != 0 || spc == 0 || (spc & (spc - 1)) != 0) return false;
     if (le16(s + 14) == 0 || s[16] == 0 || s[16] > 2) return false;
     return s[21] == 0xF0 || s[21] >= 0xF8;
 }
@@ -64,7 +64,7 @@ int read_partitions(fat::SectorDevice& dev, std::vector<Partition>& out) {
     std::vector<Partition> primary;
     for (int i = 0; i < 4; ++i) {
         Entry e = entry(s, i);
-        if (e.type == 0 || e.sectors == 0) continue;
+        if (e.type == 0 || e.start == 0 || e.sectors == 0) continue;
         primary.push_back({unsigned(i + 1), e.type, e.flag == 0x80, e.start, e.sectors});
     }
     out = primary;

@@ -24,11 +24,12 @@ bool is_fat_type(unsigned type);
 bool is_extended_type(unsigned type);
 
 // True when a 512-byte sector has the 55AA mark and four entries that make
-// sense as a partition table (boot flag 00 or 80, used entries non-empty).
+// sense as a partition table (boot flag 00 or 80, at least one entry with
+// a type, a start and a size; an entry lacking one of them is unused).
 bool looks_like_mbr(const uint8_t sector[512]);
 
-// True when a 512-byte sector starts a FAT volume: a jump, 512 bytes per
-// sector, a power-of-two cluster size, reserved sectors, one or two FATs
+// True when a 512-byte sector starts a FAT volume: a jump, 512 to 4096
+// bytes per logical sector, a power-of-two cluster size, reserved sectors, one or two FATs
 // and a media byte. Only a first look; mounting checks the rest.
 bool looks_like_fat_boot_sector(const uint8_t sector[512]);
 

@@ -23,6 +23,10 @@ extern "C" int dos16_critical(int ax, int di, unsigned, unsigned) {
 
 namespace dos {
 
+// DOS itself ends the program at Quit and at Ctrl-C, running nothing of
+// the program's: the clean-up is not called here.
+void atabort(void (*)()) {}
+
 void harderr(HardErrorHandler handler) {
     installed = handler;
     dos16::find_error_flag();

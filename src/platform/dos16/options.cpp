@@ -4,14 +4,34 @@
 #include "platform/dos.h"
 #include "quillboot_version.h"
 
+bool take_high_option(int& argc, char** argv) {
+    bool given = false;
+    int kept = 1;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* a = argv[i];
+        if (a[0] == '-' && (a[1] == 'H' || a[1] == 'h') && a[2] == 0)
+            given = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    if (argc > 0) {
+        argc = kept;
+        argv[kept] = nullptr;
+    }
+    return given;
+}
+
 void answer_program_options(int argc, char** argv) {
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (dos::strcmp(argv[i], "/?") != 0) continue;
         dos::printf("QBOOT " QB_VERSION
                     " - makes a boot floppy for a DOS game in drive A:.\n"
                     "\n"
-                    "QBOOT [-Ddrive:directory]\n"
+                    "QBOOT [-H] [-Ddrive:directory]\n"
                     "\n"
+                    "  -H                 keep the PC's memory managers (HIMEM, EMM386 and\n"
+                    "                     the like, DOS=) and drivers loaded high: for a game\n"
+                    "                     that needs more conventional memory, XMS or EMS\n"
                     "  -Ddrive:directory  the floppy's AUTOEXEC.BAT ends by changing to\n"
                     "                     the game, e.g. QBOOT -DC:\\GAMES\\KESTREL\n"
                     "\n"

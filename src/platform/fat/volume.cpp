@@ -147,6 +147,43 @@ Result FatVolume::read_file(const DosPath& path, std::string& data) {
     return read_chain(clusters, e.size(), data);
 }
 
+Result FatVolume::open_cursor(const DosPath& path, FileCursor& cursor) {
+    Directory dir;
+    long i;
+    if (int r = find_entry(path, dir, i)) return r;
+    RawEntry e = dir.entry(std::size_t(i));
+    if (e.attributes() & A_DIR) return E_ACCESS;
+    cursor = FileCursor{};
+    cursor.first = cursor.cluster = e.first_cluster();
+    cursor.size = e.size();
+    return 0;
+}
+
+Result FatVolume::read_piece(FileCursor& cursor, uint8_t* buf, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (cursor.pos >= cursor.size || n == 0) return 0;
+    const uint32_t cb = bpb_.cluster_bytes();
+    if (cursor.pos > 0 && cursor.pos % cb == 0) {
+        // On to the next cluster of the chain.
+        uint32_t next = fat_.get(cursor.cluster);
+        if (next == FAT_EOC || next == FAT_FREE || next == FAT_BAD) return DEVICE_ERROR;
+        cursor.cluster = next;
+        if (++cursor.steps > bpb_.clusters()) return DEVICE_ERROR;
+    }
+    if (cursor.cluster < 2 || cursor.cluster >= bpb_.clusters() + 2) return DEVICE_ERROR;
+    const uint32_t within = cursor.pos % cb;
+    std::size_t k = std::min<std::size_t>({n, cb - within, cursor.size - cursor.pos});
+    // Whole logical sectors of the cluster: at most one cluster at a time.
+    const uint32_t ss = bpb_.bytes_per_sector;
+    const uint32_t first = within / ss, last = uint32_t((within + k - 1) / ss);
+    std::vector<uint8_t> sectors(std::size_t(last - first + 1) * ss);
+    if (int r = read_sectors(bpb_.cluster_lba(cursor.cluster) + first, last - first + 1, sectors.data())) return r;
+    std::memcpy(buf, sectors.data() + (within - first * ss), k);
+    cursor.pos += uint32_t(k);
+    got = k;
+    return 0;
+}
+
 Result FatVolume::write_file(const DosPath& path, const std::string& data, const WriteOptions& options) {
     root_.reset();
     Directory dir;

@@ -34,6 +34,14 @@ struct WriteOptions {
     int attributes = -1;      // >= 0: the file's attributes; else archive (kept ones on replace)
 };
 
+// Where a file read a piece at a time stands (see FatVolume::open_cursor).
+struct FileCursor {
+    uint32_t first = 0, size = 0;  // the file's first cluster and length
+    uint32_t cluster = 0;          // the cluster holding pos
+    uint32_t pos = 0;              // bytes read so far
+    uint32_t steps = 0;            // clusters followed: a looping chain ends
+};
+
 class FatVolume {
 public:
     explicit FatVolume(SectorDevice& dev) : dev_(dev) {}
@@ -47,6 +55,12 @@ public:
 
     // Whole contents of a file; E_NOT_FOUND, E_PATH_NOT_FOUND, E_ACCESS (a directory).
     Result read_file(const DosPath& path, std::string& data);
+    // A file to be read a piece at a time, so that its size does not
+    // decide the memory a read takes; the results of read_file.
+    Result open_cursor(const DosPath& path, FileCursor& cursor);
+    // Up to n bytes from the cursor on, within one cluster: got is 0 at the
+    // end. DEVICE_ERROR when the chain is shorter than the file or loops.
+    Result read_piece(FileCursor& cursor, uint8_t* buf, std::size_t n, std::size_t& got);
     // Creates the file or replaces its contents. The new data goes to free
     // clusters and the entry is switched over last, so a failure leaves the
     // old file as it was. E_ACCESS for a read-only file, a directory or a

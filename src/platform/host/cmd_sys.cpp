@@ -40,6 +40,7 @@ int transfer(fat::FatVolume& v, const std::vector<SystemFile>& files, std::size_
     // Which root entries and clusters the old system files hold: they may be reused.
     std::set<uint32_t> old_clusters;
     std::vector<std::size_t> old_slots, blocking;
+    std::size_t kept_entries = 0;
     for (std::size_t slot = 0; slot < bpb.root_entries; ++slot) {
         uint8_t e[32];
         if (int r = v.root_entry(slot, e)) return r;
@@ -47,6 +48,7 @@ int transfer(fat::FatVolume& v, const std::vector<SystemFile>& files, std::size_
         bool free = e[0] == 0xE5 || (e[11] & 0x3F) == 0x0F;
         std::string name = fat::from_stored_name(e);
         bool old = !free && !(e[11] & (A_DIR | A_LABEL)) && system_names.count(name);
+        if (!free && !old) ++kept_entries;
         if (old) {
             old_slots.push_back(slot);
             std::vector<uint32_t> chain;
@@ -56,12 +58,23 @@ int transfer(fat::FatVolume& v, const std::vector<SystemFile>& files, std::size_
             blocking.push_back(slot);
         }
     }
-    uint32_t first_run = uint32_t((files[0].data.size() + bpb.cluster_bytes() - 1) / bpb.cluster_bytes());
-    for (uint32_t c = 2; c < 2 + first_run; ++c)
-        if (c >= bpb.clusters() + 2 || (v.fat_entry(c) != 0 && !old_clusters.count(c))) {
-            message = "No room for system on destination disk";
-            return 0;
-        }
+    // Every file must fit before any is written (or an old one deleted):
+    // the first from cluster 2 on, all of them in the free clusters, and
+    // their entries in the root directory. A partial system boots nothing.
+    auto clusters_of = [&](const SystemFile& f) {
+        return uint64_t((f.data.size() + bpb.cluster_bytes() - 1) / bpb.cluster_bytes());
+    };
+    uint64_t needed = 0, available = 0;
+    for (const SystemFile& f : files) needed += clusters_of(f);
+    for (uint32_t c = 2; c < bpb.clusters() + 2; ++c)
+        if (v.fat_entry(c) == 0 || old_clusters.count(c)) ++available;
+    bool room = needed <= available && (bpb.root_entries == 0 || kept_entries + files.size() <= bpb.root_entries);
+    for (uint32_t c = 2; room && c < 2 + clusters_of(files[0]); ++c)
+        if (c >= bpb.clusters() + 2 || (v.fat_entry(c) != 0 && !old_clusters.count(c))) room = false;
+    if (!room) {
+        message = "No room for system on destination disk";
+        return 0;
+    }
     for (std::size_t slot : old_slots) {
         uint8_t e[32];
         if (int r = v.root_entry(slot, e)) return r;

@@ -18,6 +18,10 @@ const std::string* scripted = nullptr;
 std::size_t scripted_pos = 0;
 bool input_over = false;
 
+// The run's clean-up (dos::atabort), and whether the run is ending with it.
+void (*cleanup)() = nullptr;
+bool ending = false;
+
 bool input_is_terminal() { return !scripted && os::is_terminal(os::Stream::In); }
 
 // One byte of input, or -1 at its end (also when the terminal went away).
@@ -27,7 +31,9 @@ int read_byte() {
         return static_cast<unsigned char>((*scripted)[scripted_pos++]);
     }
     if (input_over) return -1;
+    end_if_interrupted();
     int c = os::read_input();
+    end_if_interrupted();  // a held interrupt or hang-up ended the wait
     if (c < 0) input_over = true;
     return c;
 }
@@ -66,6 +72,23 @@ void console_write(const char* data, std::size_t len) {
 }
 
 void console_restore() { os::restore_console(); }
+
+bool ending_run() { return ending; }
+
+void end_run(int status) {
+    if (!ending) {
+        ending = true;
+        console_restore();
+        static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+        if (console_is_terminal()) console_write(reset, sizeof reset - 1);
+        if (cleanup) cleanup();
+    }
+    dos::exit(status);
+}
+
+void end_if_interrupted() {
+    if (!ending && os::interrupt_noted()) end_run(1);
+}
 
 }  // namespace host
 
@@ -118,6 +141,13 @@ char* gets(char* buffer, int size) {
 }
 
 int input_ended() { return host::input_over ? 1 : 0; }
+
+// While a clean-up is set, an interrupt or hang-up is held until the run
+// can end itself and run it.
+void atabort(void (*fn)()) {
+    host::cleanup = fn;
+    os::hold_interrupts(fn != nullptr);
+}
 
 void errputs(const char* text) { os::write(os::Stream::Err, text, strlen(text)); }
 

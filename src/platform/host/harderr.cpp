@@ -64,9 +64,11 @@ void harderr(HardErrorHandler handler) { installed = handler; }
 namespace host {
 
 int access(char letter, const std::function<int()>& op) {
+    end_if_interrupted();
     for (;;) {
         int r = op();
-        if (!is_critical(r) || !installed || leave) return r;  // no handler, or a fault inside it
+        // No handler, a fault inside it, or while the run cleans up at its end.
+        if (!is_critical(r) || !installed || leave || ending_run()) return r;
         bool device_error = r == DEVICE_ERROR;
         int code = device_error ? C_GENERAL : (r & 0xFF);
         // A failure that is not a disk input/output error has a negative
@@ -75,10 +77,7 @@ int access(char letter, const std::function<int()>& op) {
         Outcome out = call_handler(code, device);
         switch (out.answer) {
         case dos::HARDERR_RETRY: continue;
-        case dos::HARDERR_ABORT:
-            console_restore();
-            os::release_drive_locks();
-            std::_Exit(1);  // DOS ends the program at once
+        case dos::HARDERR_ABORT: end_run(1);  // what the run made is deleted first
         case dos::HARDERR_IGNORE:
         case dos::HARDERR_FAIL:
         default: return out.retn ? out.retn : r;

@@ -49,6 +49,16 @@ void console_write(const char* data, std::size_t len);
 // Restores the terminal (echo, line mode, cursor, colours) as it was.
 void console_restore();
 
+// The program's own end (see dos::atabort): runs the clean-up once, with
+// critical errors failing plainly, then ends with the status. Also when an
+// interrupt, termination or hang-up has been asked for meanwhile.
+[[noreturn]] void end_run(int status);
+// Called where the program can stop safely (before a drive operation, at
+// a key wait): ends the run if a signal asked for it.
+void end_if_interrupted();
+// True while end_run cleans up: drive faults are not asked about then.
+bool ending_run();
+
 // The text of a printf-style format (see dos::vsnprintf), any length.
 std::string vformat(const char* format, std::va_list ap);
 

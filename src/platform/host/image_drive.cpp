@@ -11,9 +11,49 @@ namespace host {
 
 namespace {
 
+// A file of the image read a cluster at a time over a volume mounted for
+// the reader alone: drive C: is held for the whole run, so nothing else
+// changes it meanwhile.
+class ImageReader : public Reader {
+public:
+    explicit ImageReader(fat::SectorDevice& dev) : volume_(dev) {}
+    int open(const DosPath& path) {
+        if (int r = volume_.mount()) return r;
+        return volume_.open_cursor(path, cursor_);
+    }
+    long read(char* buf, std::size_t n) override {
+        std::size_t done = 0;
+        while (done < n) {
+            std::size_t got = 0;
+            if (int r = volume_.read_piece(cursor_, reinterpret_cast<uint8_t*>(buf) + done, n - done, got))
+                return -static_cast<long>(r);
+            if (got == 0) break;
+            done += got;
+        }
+        return static_cast<long>(done);
+    }
+    int rewind() override {
+        cursor_.cluster = cursor_.first;
+        cursor_.pos = cursor_.steps = 0;
+        return 0;
+    }
+
+private:
+    fat::FatVolume volume_;
+    fat::FileCursor cursor_;
+};
+
 class ImageDrive : public FatDrive {
 public:
     explicit ImageDrive(disk::Image image) : image_(std::move(image)) {}
+
+    // Streamed: a file's size does not decide the memory its read takes.
+    int open_file(const DosPath& path, std::unique_ptr<Reader>& reader) override {
+        auto r = std::make_unique<ImageReader>(*image_.volume);
+        if (int e = r->open(path)) return e;
+        reader = std::move(r);
+        return 0;
+    }
 
     int with_volume(const std::function<int(fat::FatVolume&)>& fn) override {
         fat::FatVolume volume(*image_.volume);

@@ -27,6 +27,12 @@ const char usage_text[] =
     "\n"
     "  -D<drive><directory>  end the floppy's AUTOEXEC.BAT by changing to the\n"
     "                        game's directory, e.g. '-DC:\\GAMES\\KESTREL'\n"
+    "      --high            keep the PC's memory managers: the floppy's CONFIG.SYS\n"
+    "                        starts with its HIMEM/HIMEMX and EMM386/JEMM386/JEMMEX\n"
+    "                        lines and its DOS= line, and drivers loaded high\n"
+    "                        (DEVICEHIGH=, LH, LOADHIGH) stay high. Use it when the\n"
+    "                        game needs more conventional memory, XMS or EMS; a PC\n"
+    "                        without a memory manager gets the same floppy\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -35,8 +41,8 @@ const char usage_text[] =
     "                         single-volume image, VHD fixed or dynamic) or a\n"
     "                         block device such as /dev/sdb (must be set)\n"
     "  QUILLBOOT_C_PARTITION  with a partitioned disk image: the partition that is\n"
-    "                         C:, 1-4 primary, 5 and up logical (default: the one\n"
-    "                         DOS makes C:)\n"
+    "                         C:, 1-4 primary, 5 and up logical; digits only,\n"
+    "                         leading zeros ignored (default: the one DOS makes C:)\n"
     "  QUILLBOOT_DRIVE_A      drive A:: a floppy image file (made at FORMAT when\n"
     "                         missing) or a floppy device such as /dev/fd0\n"
     "                         (default: floppy.img in the current directory)\n"
@@ -101,6 +107,22 @@ void take_source_date_epoch() {
 }
 
 }  // namespace
+
+bool take_high_option(int& argc, char** argv) {
+    bool given = false;
+    int kept = 1;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (std::strcmp(argv[i], "--high") == 0)
+            given = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    if (argc > 0) {
+        argc = kept;
+        argv[kept] = nullptr;
+    }
+    return given;
+}
 
 void answer_program_options(int argc, char** argv) {
     os::utf8_arguments(argc, argv);

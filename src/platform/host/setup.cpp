@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/storage.h"
 #include "platform/os/os.h"
 
 namespace fs = std::filesystem;
@@ -106,8 +107,29 @@ void take_drives() {
     os::Info ast;
     if (os::stat(a.path, ast) == 0) {
         if (ast.volume == cst.volume && ast.node == cst.node) refuse(a, "the floppy would be " + drive_c);
-        if (c_folder && ast.kind != os::Kind::Folder && folder_holds(c.path, cst.volume, ast))
-            refuse(a, "the floppy would be a file of " + drive_c);
+        // By any other name: a loop device over C:'s image, a partition and
+        // its disk, a mapped device over either.
+        os::Storage a_is = storage_of(ast);
+        if (c_folder) {
+            for (const os::Storage::File& f : a_is.files) {
+                os::Info file;
+                file.kind = os::Kind::File;
+                file.volume = f.volume;
+                file.node = f.node;
+                if (ast.kind != os::Kind::Folder && folder_holds(c.path, cst.volume, file))
+                    refuse(a, "the floppy would be a file of " + drive_c);
+            }
+            os::Storage c_host;
+            os::add_device_storage(cst.volume, c_host);
+            if (overlap(a_is, c_host)) refuse(a, "the floppy would be the disk that holds " + drive_c);
+        } else {
+            switch (reach(ast, cst)) {
+            case Reach::None: break;
+            case Reach::Same: refuse(a, "the floppy would be " + drive_c);
+            case Reach::FileOf: refuse(a, "the floppy would be a file of " + drive_c);
+            case Reach::Holder: refuse(a, "the floppy would be the disk that holds " + drive_c);
+            }
+        }
     }
 
     lock(c, false);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -57,6 +58,7 @@ struct Info {
     bool writable = false;   // its permissions let someone write it
     // Together: which file it is (hard links and other names share them).
     std::uint64_t volume = 0, node = 0;
+    std::uint64_t device = 0;  // a device's own number (Kind::Device)
 };
 // What path names, links followed; 0 or an error (ENOENT, ENOTDIR, ...).
 int stat(const std::string& path, Info& info);
@@ -103,7 +105,36 @@ void single_keys(bool on);
 void restore_console();
 // Interrupt (Ctrl-C, Ctrl-Break, the window closed, SIGTERM) gives the
 // terminal back, lets the locks go and ends the program with status 1,
-// from the start.
+// from the start; unless held:
+// While held, an interrupt, a termination request or a hang-up of the
+// terminal is only noted, and a wait for input ends at once (read_input
+// gives -1), so that the program ends itself where it is safe to. A second
+// one while noted ends the program at once. Not held, a hang-up only ends
+// the input.
+void hold_interrupts(bool on);
+// True once a held interrupt, termination or hang-up was noted.
+bool interrupt_noted();
+
+// ---- what a drive's bytes are stored on -------------------------------------------
+// Files (Info::volume and node) and ranges of whole disks, as the system
+// tells them: two drives that share any of it are one drive.
+struct Storage {
+    struct File {
+        std::uint64_t volume, node;
+    };
+    struct Extent {
+        std::uint64_t disk, start, count;  // 512-byte sectors; count ~0: to the end
+    };
+    std::vector<File> files;
+    std::vector<Extent> extents;
+};
+// Adds what the block device `device` (Info::device) is stored on: its range
+// of its whole disk, and what lies under it (a loop device's backing file,
+// the devices a mapped device is made of), followed down.
+void add_device_storage(std::uint64_t device, Storage& storage);
+// Where the system's block device tree is read; tests point it at a tree
+// of their own. Empty: the system's own.
+void set_device_tree(const std::string& root);
 
 // ---- the rest ----------------------------------------------------------------------------
 struct Time {

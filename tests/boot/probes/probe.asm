@@ -7,6 +7,9 @@
 ;   KIND 2  IO.SYS of MS-DOS 7: first 4 sectors at 0070:0000, entry 0070:0200
 ;   KIND 3  KERNEL.SYS of FreeDOS: whole file at 0060:0000, entry there
 ;
+; With SHOW_CONFIG (KIND 3) it also finds the floppy's CONFIG.SYS as a DOS
+; would and prints its text on COM1 between "CONFIG.SYS:" and "END" lines.
+;
 ; Apart from its code the file is a pattern (word at offset i holds
 ; (i / 2) xor 5AA5h), so a missing, misplaced or repeated sector shows.
 
@@ -31,7 +34,11 @@
   ENTRY    equ 0
   LOADED   equ 70*1024          ; more than 64 KB and than the 30 KB below 7C00h
   FILESIZE equ LOADED
+%ifdef SHOW_CONFIG
+  PATSTART equ 0x400
+%else
   PATSTART equ 0x200
+%endif
 %else
   %error "KIND must be 1, 2 or 3"
 %endif
@@ -254,6 +261,13 @@ here:   pop     word [cs:r_ip]
         jne     bad
         cmp     byte [r_dx], 0
         jne     bad
+%ifdef SHOW_CONFIG
+        ; S: the floppy's CONFIG.SYS is there and readable
+        mov     al, 'S'
+        call    show_config
+        mov     al, 'S'
+        jc      bad
+%endif
 %endif
 
         mov     si, msg_ok
@@ -316,6 +330,87 @@ read_lba:
         stc
 .ok:    popa
         ret
+
+%ifdef SHOW_CONFIG
+; Finds CONFIG.SYS in the root directory and prints its text (at most 2 KB,
+; its clusters taken as one run, as on a freshly written floppy) between two
+; marker lines; CF when it is missing, too big or cannot be read.
+show_config:
+        push    fs
+        pop     es
+        mov     ax, [root_start]
+.sector:
+        cmp     ax, [data_start]
+        jae     .fail
+        mov     bx, 0x400
+        call    read_lba
+        jc      .fail
+        mov     di, 0x400
+.entry: push    di
+        mov     si, name_config
+        mov     cx, 11
+        repe    cmpsb
+        pop     di
+        je      .found
+        add     di, 32
+        cmp     di, 0x600
+        jb      .entry
+        inc     ax
+        jmp     short .sector
+.found: cmp     word [es:di+0x1E], 0
+        jne     .fail
+        mov     cx, [es:di+0x1C]
+        cmp     cx, 2048
+        ja      .fail
+        mov     [cfg_size], cx
+        mov     ax, [es:di+0x1A]
+        sub     ax, 2
+        jb      .fail
+        movzx   dx, byte [fs:0x0D]
+        mul     dx
+        add     ax, [data_start]
+        mov     bx, 0x600
+        mov     cx, 4
+.read:  call    read_lba
+        jc      .fail
+        inc     ax
+        add     bx, 0x200
+        loop    .read
+        mov     si, msg_cfg
+        call    print
+        mov     si, 0x600
+        mov     cx, [cfg_size]
+.out:   jcxz    .end
+        mov     al, [es:si]
+        call    putc
+        inc     si
+        dec     cx
+        jmp     short .out
+.end:   mov     si, msg_end
+        call    print
+        clc
+        ret
+.fail:  stc
+        ret
+
+; Prints the character in AL on COM1.
+putc:   push    dx
+        mov     ah, al
+        mov     dx, 0x3FD
+.wait:  in      al, dx
+        test    al, 0x20
+        jz      .wait
+        mov     al, ah
+        mov     dx, 0x3F8
+        out     dx, al
+        pop     dx
+        ret
+
+name_config: db "CONFIG  SYS"
+msg_cfg:     db 13, 10, "CONFIG.SYS:", 13, 10, 0
+msg_end:     db 13, 10, "END", 13, 10, 0
+cfg_size:    dw 0
+%endif
 
 ; Prints the zero-ended text at DS:SI on COM1.
 print:  lodsb

@@ -17,7 +17,15 @@ struct Terminal {
     termios original{};
 } term;
 
+// Held: the signal is noted, and the program ends itself at a safe point.
+volatile sig_atomic_t held = 0;
+volatile sig_atomic_t noted = 0;
+
 void on_signal(int) {
+    if (held && !noted) {
+        noted = 1;  // the read in progress ends with EINTR
+        return;
+    }
     // Give the terminal back exactly as it was, then end as a failed run.
     if (term.saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
     static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
@@ -58,7 +66,10 @@ void on_continue(int) {
 // The terminal went away: from now on input has ended, as at the end of a
 // script, and the run goes on without anyone at the keyboard.
 volatile sig_atomic_t hung_up = 0;
-void on_hangup(int) { hung_up = 1; }
+void on_hangup(int) {
+    hung_up = 1;
+    if (held) noted = 1;
+}
 
 struct Setup {
     Setup() {
@@ -105,13 +116,17 @@ void write(Stream stream, const char* data, std::size_t len) {
 int read_input() {
     unsigned char c;
     for (;;) {
-        if (hung_up) return -1;
+        if (hung_up || noted) return -1;
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
         return -1;
     }
 }
+
+void hold_interrupts(bool on) { held = on ? 1 : 0; }
+
+bool interrupt_noted() { return noted != 0; }
 
 void single_keys(bool on) {
     if (on) {

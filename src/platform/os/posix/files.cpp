@@ -28,6 +28,7 @@ void fill(const struct stat& st, Info& info) {
     info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     info.volume = st.st_dev;
     info.node = st.st_ino;
+    info.device = st.st_rdev;
 }
 
 }  // namespace

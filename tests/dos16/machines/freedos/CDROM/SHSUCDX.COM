@@ -1,0 +1,1 @@
+quillboot test stand-in
