@@ -9,6 +9,8 @@ for pkg in cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchm
 done
 # The format and clang-tidy checks.
 for pkg in clang-format clang-tidy; do have "$pkg" || need+=("$pkg"); done
+# quillboot.exe: the cross compiler, GoogleTest's sources for it, and Wine to run it.
+for pkg in g++-mingw-w64-x86-64 googletest wine wine64; do have "$pkg" || need+=("$pkg"); done
 # The man page check and the Debian package with its lintian run.
 for pkg in groff-base man-db lintian dpkg-dev file fakeroot time; do have "$pkg" || need+=("$pkg"); done
 if [ ${#need[@]} -gt 0 ]; then
