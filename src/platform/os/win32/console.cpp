@@ -27,7 +27,17 @@ void give_back() {
     }
 }
 
-BOOL WINAPI on_interrupt(DWORD) {
+// Held: the interrupt is noted, and the program ends itself at a safe point.
+volatile LONG held = 0;
+volatile LONG noted = 0;
+
+BOOL WINAPI on_interrupt(DWORD event) {
+    if (held && InterlockedCompareExchange(&noted, 1, 0) == 0) {
+        // The handler runs on a thread of its own; a closing window ends the
+        // process once this returns, so give the run a moment to end itself.
+        if (event == CTRL_CLOSE_EVENT) Sleep(4000);
+        return TRUE;
+    }
     // Give the console back exactly as it was, then end as a failed run.
     static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
     DWORD k = 0;
@@ -66,6 +76,7 @@ bool ended = false;
 bool refill() {
     pending.clear();
     pending_at = 0;
+    if (noted) ended = true;  // a held interrupt ends the input
     if (ended) return false;
     if (!con.in_console) {
         char buf[512];
@@ -121,6 +132,10 @@ int read_input() {
     if (pending_at >= pending.size() && !refill()) return -1;
     return static_cast<unsigned char>(pending[pending_at++]);
 }
+
+void hold_interrupts(bool on) { held = on ? 1 : 0; }
+
+bool interrupt_noted() { return noted != 0; }
 
 void single_keys(bool on) {
     single = on;

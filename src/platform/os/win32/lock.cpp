@@ -81,7 +81,8 @@ HANDLE held_handle(const std::wstring& path) {
 
 }  // namespace win32
 
-LockResult lock_drive(const std::string& path, bool create_missing, int& err) {
+// qemu_locks: no image is served by QEMU here.
+LockResult lock_drive(const std::string& path, bool create_missing, int& err, bool) {
     err = 0;
     std::wstring wpath = win32::system_path(path);
     DWORD attributes = GetFileAttributesW(wpath.c_str());

@@ -54,4 +54,9 @@ const char* command_interpreter() { return nullptr; }
 
 int run_command(const char*, const char*) { return -1; }
 
+bool can_run(const char* path) {
+    Info info;
+    return stat(path, info) == 0 && info.kind == Kind::File;
+}
+
 }  // namespace os
