@@ -124,8 +124,10 @@ setup_error() {
     win_status=$?
   local before=$failures
   [ "$win_status" = 2 ] || fail "$case: status $win_status under Wine: $(cat win.err)"
-  # (the C run time's standard error ends a line with CR LF on Windows)
-  tr -d '\r' < win.err | cmp -s lin.err - || fail "$case: '$(cat win.err)' under Wine, '$(cat lin.err)' on Linux"
+  # The Linux text, or the one Windows alone gives ($want_text). (The C run
+  # time's standard error ends a line with CR LF on Windows.)
+  [ -z "${want_text:-}" ] || printf '%s\n' "$want_text" > lin.err
+  tr -d '\r' < win.err | cmp -s lin.err - || fail "$case: '$(cat win.err)' under Wine, '$(cat lin.err)' expected"
   [ -s win.err ] || fail "$case: no message"
   [ ! -e "$a" ] || fail "$case: the floppy was made"
   [ "$failures" = "$before" ] && echo "ok: set-up error, $case: $(cat win.err)"
@@ -134,7 +136,9 @@ setup_error() {
 rm -f a.img
 setup_error "C: not set" "" a.img
 setup_error "no such C:" no-such-folder a.img
-setup_error "a qcow2 as C:" pc.qcow2 a.img
+# Linux serves a qcow2 through qemu-nbd; Windows refuses it with the advice.
+want_text="quillboot: QUILLBOOT_DRIVE_C=pc.qcow2: disk image is in qcow2 format; convert it with: qemu-img convert -O raw pc.qcow2 pc.img" \
+  setup_error "a qcow2 as C:" pc.qcow2 a.img
 setup_error "bad SOURCE_DATE_EPOCH" tree a.img SOURCE_DATE_EPOCH=soon
 
 # An image held by a running quillboot.exe: a second one is refused.

@@ -30,9 +30,31 @@ void give_back() {
 // Held: the interrupt is noted, and the program ends itself at a safe point.
 volatile LONG held = 0;
 volatile LONG noted = 0;
+HANDLE main_thread = nullptr;
+
+// The handler runs on a thread of its own: a read the program waits in must
+// end, as a signal ends it elsewhere. A console read gets an Enter key; a
+// pipe or file read is cancelled.
+void wake_reader() {
+    if (con.in_console) {
+        INPUT_RECORD keys[2]{};
+        for (int i = 0; i < 2; ++i) {
+            keys[i].EventType = KEY_EVENT;
+            keys[i].Event.KeyEvent.bKeyDown = i == 0;
+            keys[i].Event.KeyEvent.wRepeatCount = 1;
+            keys[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+            keys[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+        }
+        DWORD k = 0;
+        WriteConsoleInputW(con.in, keys, 2, &k);
+    } else if (main_thread) {
+        CancelSynchronousIo(main_thread);
+    }
+}
 
 BOOL WINAPI on_interrupt(DWORD event) {
     if (held && InterlockedCompareExchange(&noted, 1, 0) == 0) {
+        wake_reader();
         // The handler runs on a thread of its own; a closing window ends the
         // process once this returns, so give the run a moment to end itself.
         if (event == CTRL_CLOSE_EVENT) Sleep(4000);
@@ -63,6 +85,8 @@ struct Setup {
             SetConsoleOutputCP(CP_UTF8);
             SetConsoleMode(con.out, con.out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         }
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
         SetConsoleCtrlHandler(on_interrupt, TRUE);
     }
 } setup;
@@ -81,7 +105,7 @@ bool refill() {
     if (!con.in_console) {
         char buf[512];
         DWORD k = 0;
-        if (!ReadFile(con.in, buf, sizeof buf, &k, nullptr) || k == 0) return ended = true, false;
+        if (!ReadFile(con.in, buf, sizeof buf, &k, nullptr) || k == 0 || noted) return ended = true, false;
         pending.assign(buf, k);
         return true;
     }
@@ -89,7 +113,7 @@ bool refill() {
         for (;;) {
             INPUT_RECORD record{};
             DWORD k = 0;
-            if (!ReadConsoleInputW(con.in, &record, 1, &k) || k == 0) return ended = true, false;
+            if (!ReadConsoleInputW(con.in, &record, 1, &k) || k == 0 || noted) return ended = true, false;
             if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
             wchar_t ch = record.Event.KeyEvent.uChar.UnicodeChar;
             if (ch == 0) continue;  // a shift key, an arrow
@@ -101,7 +125,8 @@ bool refill() {
     // A line, echoed and edited by the console.
     wchar_t buf[256];
     DWORD k = 0;
-    if (!ReadConsoleW(con.in, buf, sizeof buf / sizeof buf[0], &k, nullptr) || k == 0) return ended = true, false;
+    if (!ReadConsoleW(con.in, buf, sizeof buf / sizeof buf[0], &k, nullptr) || k == 0 || noted)
+        return ended = true, false;
     std::wstring line(buf, k);
     if (line.find(L'\x1A') != std::wstring::npos) {  // Ctrl-Z: the end of input
         line.erase(line.find(L'\x1A'));
