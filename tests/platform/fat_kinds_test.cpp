@@ -155,8 +155,14 @@ TEST(FatKinds, VolumesMadeByMkfsAreReadWrittenAndStayClean) {
         ASSERT_EQ(v.make_dir({"QB", "DEEP"}), 0);
         // One cluster of entries and more, where there is room for them.
         const unsigned many = v.bpb().clusters() > 400 ? v.bpb().cluster_bytes() / 32 + 3 : 5;
-        for (unsigned k = 0; k < many && k < 80; ++k)
-            ASSERT_EQ(v.write_file({"QB", "F" + std::to_string(k) + ".TXT"}, "file " + std::to_string(k)), 0) << k;
+        for (unsigned k = 0; k < many && k < 80; ++k) {
+            // Appended, not "F" + a temporary: GCC 12's -O3 warns falsely (-Wrestrict) on that.
+            const std::string number = std::to_string(k);
+            std::string name("F"), text("file ");
+            name.append(number).append(".TXT");
+            text.append(number);
+            ASSERT_EQ(v.write_file({"QB", name}, text), 0) << k;
+        }
         ASSERT_EQ(v.write_file({short_dir, "INSIDE.TXT"}, "inside"), 0);
         ASSERT_EQ(v.remove_file({short1}), 0);
         EXPECT_EQ(v.read_file({short1}, got), dosfs::E_NOT_FOUND);
