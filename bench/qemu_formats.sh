@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-15}
-# Its own build: the other benchmarks link statically, which libnbd cannot.
+# Its own build, with libnbd.
 cmake -S . -B build-bench-qemu -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF -DQB_NBD=ON >/dev/null
 cmake --build build-bench-qemu -j"$(nproc)" --target quillboot >/dev/null
 bin=$PWD/build-bench-qemu/quillboot

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drive C: served by QEMU, the cases around the whole run: an image a
 # running QEMU holds, a read-only image, a format QEMU can only read,
-# Ctrl-C, SIGTERM and SIGHUP at FORMAT's prompt, qemu-nbd missing, a
+# Ctrl-C, SIGTERM and SIGHUP at FORMAT's prompt, qemu-nbd or libnbd missing, a
 # damaged image, a differencing VHD, and a path QEMU could misread. After
 # each no qemu-nbd and no socket is left.
 set -euo pipefail
@@ -102,6 +102,23 @@ want="quillboot: QUILLBOOT_DRIVE_C=$work/pc.qcow2: disk image is in qcow2 format
 [ "$(cat "$work/err.txt")" = "$want" ] || fail "message: $(cat "$work/err.txt")"
 [ "$(sha256sum < "$work/pc.qcow2")" = "$sum" ] || fail "the image changed"
 echo "ok: $case"
+
+case="libnbd cannot be loaded"
+# It is loaded only for such an image: hidden in a private mount
+# namespace, the refusal names its package and nothing is started.
+lib=$(ldconfig -p | awk '$1 == "libnbd.so.0" && !found { print $NF; found = 1 }')  # no early exit: pipefail
+if [ -n "$lib" ] && unshare -m true 2> /dev/null; then
+  status=0
+  run "$work/pc.qcow2" 'y\n\nn\n ' unshare -m sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$lib" || status=$?
+  [ "$status" = 2 ] || fail "status $status"
+  want="quillboot: QUILLBOOT_DRIVE_C=$work/pc.qcow2: disk image is in qcow2 format; install libnbd0, or convert it with: qemu-img convert -O raw $work/pc.qcow2 $work/pc.img"
+  [ "$(cat "$work/err.txt")" = "$want" ] || fail "message: $(cat "$work/err.txt")"
+  [ "$(sha256sum < "$work/pc.qcow2")" = "$sum" ] || fail "the image changed"
+  nothing_left
+  echo "ok: $case"
+else
+  echo "skipped: $case (no libnbd.so.0 or no mount namespace)"
+fi
 
 case="damaged qcow2"
 cp "$work/pc.qcow2" "$work/bad.qcow2"

@@ -109,6 +109,11 @@ void remove_server_socket();
 // Ends the server (SIGTERM: it writes out what it holds), waits for it,
 // and removes its socket. Safe in an interrupt handler.
 void stop_server();
+// The shared library of that file name, loaded only when a run needs it
+// (libnbd and the libraries it loads cost every other run half its start),
+// or null; and one of its functions, or null.
+void* load_library(const char* name);
+void* library_function(void* library, const char* name);
 
 // ---- console -------------------------------------------------------------------------
 enum class Stream { In, Out, Err };

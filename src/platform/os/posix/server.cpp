@@ -1,5 +1,6 @@
 // A server program on a POSIX system: fork and execve (no shell), systemd
 // socket activation on a socket in a private mkdtemp folder, SIGTERM to end.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -208,5 +209,9 @@ void stop_server() {
     }
     remove_server_socket();
 }
+
+void* load_library(const char* name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+
+void* library_function(void* library, const char* name) { return library ? ::dlsym(library, name) : nullptr; }
 
 }  // namespace os
