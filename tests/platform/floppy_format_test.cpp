@@ -226,3 +226,59 @@ TEST(FloppyFormat, NewAndReusedImagesEqualAWholeFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image file's volume stays mounted from one operation to the next; it
+// is read afresh whenever anything else may have written the image:
+// FORMAT through another drive object, a write to its sectors (SYS's boot
+// sector), or a command run meanwhile (forget_names).
+TEST(FloppyHeld, AnotherWriterIsSeen) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& img, host::FloppyDrive& a)> other;
+        std::vector<std::string> root;  // the names A:\ lists afterwards
+        bool lost_cluster = false;      // the other writer left one (freed the entry only)
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, host::FloppyDrive&) {}, {"KEPT.TXT", "AFTER.TXT"}},
+        {"formatted again", [](const std::string& img, host::FloppyDrive&) {
+             fat::FormatOptions o;
+             ASSERT_EQ(host::format_floppy(img, o), 0);
+         }, {"AFTER.TXT"}},
+        {"sectors written", [](const std::string&, host::FloppyDrive& a) {
+             // the root directory's first entry made free
+             ASSERT_EQ(a.with_device([](fat::SectorDevice& dev) {
+                 uint8_t s[512];
+                 if (int r = dev.read(19, 1, s)) return r;
+                 s[0] = 0xE5;
+                 return dev.write(19, 1, s);
+             }), 0);
+         }, {"AFTER.TXT"}, true},
+        {"a command ran", [](const std::string& img, host::FloppyDrive& a) {
+             ASSERT_EQ(shell("echo x > " + img + ".txt && mcopy -i " + img + " " + img + ".txt ::NEW.TXT").status, 0);
+             a.forget_names();
+         }, {"KEPT.TXT", "NEW.TXT", "AFTER.TXT"}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string img = dir / "a.img";
+        std::filesystem::remove(img);
+        host::FloppyDrive a(img);
+        fat::FormatOptions o;
+        ASSERT_EQ(a.format(o), 0);
+        ASSERT_EQ(a.write_file(host::DosPath{"KEPT.TXT"}, "kept"), 0);
+        c.other(img, a);
+        ASSERT_EQ(a.write_file(host::DosPath{"AFTER.TXT"}, "after"), 0);
+        std::vector<host::DirEntry> entries;
+        ASSERT_EQ(a.list(host::DosPath{}, entries), 0);
+        std::vector<std::string> names;
+        for (const auto& e : entries) names.push_back(e.name);
+        EXPECT_EQ(names, c.root);
+        testutil::Shell fsck = shell("fsck.fat -n " + img);
+        EXPECT_EQ(fsck.status, c.lost_cluster ? 1 : 0) << fsck.out;
+    }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // Drive A: on the host: a FAT floppy on an image file or a block device,
-// looked at afresh at every operation, with the drive states DOS would see.
+// with the drive states DOS would see. A device is looked at afresh at
+// every operation (its disk may be changed); an image file stays open and
+// mounted while only this program's operations write it.
 #pragma once
 
 #include <functional>
@@ -50,9 +52,17 @@ public:
     // that is not a floppy is refused with critical(C_UNKNOWN_MEDIA) and
     // left untouched.
     int format(const fat::FormatOptions& options) override;
+    // A command run meanwhile may have written the image.
+    void forget_names() override;
 
 private:
     std::string path_;
+    // The image file's volume as the last operation left it. Dropped when
+    // anything but a volume operation wrote the image (FORMAT, the boot
+    // sector, another program) or an operation failed.
+    std::unique_ptr<fat::FileDisk> held_disk_;
+    std::unique_ptr<fat::FatVolume> held_volume_;
+    unsigned held_generation_ = 0;
 };
 
 // A FAT drive on a sector device of the caller's (tests: a fault-injecting disk).

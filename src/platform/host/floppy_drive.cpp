@@ -73,27 +73,53 @@ int open_medium(const std::string& path, Medium& medium, bool create) {
     return 0;
 }
 
+// Counts the writes to floppy media that were no volume operation (any
+// drive object's, as FORMAT may use one of its own): a held volume from an
+// older count is stale.
+unsigned media_generation = 1;
+
 }  // namespace
 
 int FloppyDrive::with_volume(const std::function<int(fat::FatVolume&)>& fn) {
+    if (held_volume_ && held_generation_ == media_generation) {
+        int r = fn(*held_volume_);
+        if (dosfs::is_critical(r)) forget_names();  // the next operation looks afresh
+        return r;
+    }
+    held_volume_.reset();
+    held_disk_.reset();
     Medium medium;
     if (int r = open_medium(path_, medium, false)) return r;
     if (!medium.disk) return critical(C_GENERAL);
-    fat::FatVolume volume(*medium.disk);
-    if (int r = volume.mount()) return r;
-    int r = fn(volume);
+    auto volume = std::make_unique<fat::FatVolume>(*medium.disk);
+    if (int r = volume->mount()) return r;
+    int r = fn(*volume);
     if (!medium.regular_file) {
         int s = medium.disk->sync();
         if (!r) r = s;
+    } else if (!dosfs::is_critical(r)) {
+        // The run holds the image locked, so only it writes the file.
+        held_disk_ = std::move(medium.disk);
+        held_volume_ = std::move(volume);
+        held_generation_ = media_generation;
     }
     return r;
 }
 
 int FloppyDrive::with_device(const std::function<int(fat::SectorDevice&)>& fn) {
+    forget_names();
     Medium medium;
     if (int r = open_medium(path_, medium, false)) return r;
     if (!medium.disk) return critical(C_GENERAL);
-    return fn(*medium.disk);
+    int r = fn(*medium.disk);
+    ++media_generation;  // fn may have written the boot sector
+    return r;
+}
+
+void FloppyDrive::forget_names() {
+    held_volume_.reset();
+    held_disk_.reset();
+    ++media_generation;
 }
 
 bool FatDrive::foreign_contents() {
@@ -113,6 +139,7 @@ bool FatDrive::foreign_contents() {
 }
 
 int FloppyDrive::format(const fat::FormatOptions& options) {
+    forget_names();
     Medium medium;
     if (int r = open_medium(path_, medium, true)) return r;
     fat::FileDisk& disk = *medium.disk;
