@@ -25,6 +25,16 @@ bool ending = false;
 
 bool input_is_terminal() { return !scripted && os::is_terminal(os::Stream::In); }
 
+// Output that is no terminal (a pipe, a log) waits here until the program
+// waits for input, writes to standard error, runs a command or ends: one
+// write instead of one per line.
+std::string pending;
+
+bool output_is_terminal() {
+    static const bool terminal = os::is_terminal(os::Stream::Out);
+    return terminal;
+}
+
 // NO_COLOR (any value but empty) or TERM=dumb: no colour and no cursor
 // control, the screens laid out as for a log.
 bool plain_output() {
@@ -43,6 +53,7 @@ int read_byte() {
         return static_cast<unsigned char>((*scripted)[scripted_pos++]);
     }
     if (input_over) return -1;
+    flush_console();
     end_if_interrupted();
     int c = os::read_input();
     end_if_interrupted();  // a held interrupt or hang-up ended the wait
@@ -73,7 +84,7 @@ void script_console_input(const std::string* keys) {
     input_over = false;
 }
 
-bool console_is_tty() { return !captured && os::is_terminal(os::Stream::Out); }
+bool console_is_tty() { return !captured && output_is_terminal(); }
 
 bool console_is_terminal() { return console_is_tty() && !plain_output(); }
 
@@ -82,10 +93,24 @@ void console_write(const char* data, std::size_t len) {
         captured->append(data, len);
         return;
     }
-    os::write(os::Stream::Out, data, len);
+    if (output_is_terminal()) {
+        os::write(os::Stream::Out, data, len);
+        return;
+    }
+    pending.append(data, len);
+    if (pending.size() >= 4096) flush_console();
 }
 
-void console_restore() { os::restore_console(); }
+void flush_console() {
+    if (pending.empty()) return;
+    os::write(os::Stream::Out, pending.data(), pending.size());
+    pending.clear();
+}
+
+void console_restore() {
+    flush_console();
+    os::restore_console();
+}
 
 bool ending_run() { return ending; }
 
@@ -174,6 +199,9 @@ void atabort(void (*fn)()) {
     os::hold_interrupts(fn != nullptr);
 }
 
-void errputs(const char* text) { os::write(os::Stream::Err, text, strlen(text)); }
+void errputs(const char* text) {
+    host::flush_console();  // in the order written, where both go to one place
+    os::write(os::Stream::Err, text, strlen(text));
+}
 
 }  // namespace dos

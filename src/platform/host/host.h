@@ -74,6 +74,8 @@ void script_console_input(const std::string* keys);  // null: real input
 bool console_is_terminal();
 bool console_is_tty();
 void console_write(const char* data, std::size_t len);
+// Writes out console output held back (it is, when it is no terminal).
+void flush_console();
 // Restores the terminal (echo, line mode, cursor, colours) as it was.
 void console_restore();
 

@@ -66,6 +66,7 @@ namespace dos {
 int run_command(const char* command) {
     if (strlen(command) > 123) return -1;
     host::flush_all_streams();  // pending output goes out before the command
+    host::flush_console();
     const char* comspec = os::command_interpreter();
     if (!comspec) {
         // The built-in commands are judged by what they leave on the
