@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF \
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON -DQB_TESTS=OFF -UQB_NBD \
   -DQB_STATIC="${QB_STATIC:-OFF}" >/dev/null
 cmake --build build-bench -j"$(nproc)" --target qb_bench quillboot
 build-bench/bench/qb_bench
@@ -50,15 +50,21 @@ for machine in examples/demo-c bench/machines/win95-big; do
   fi
   # Interleaved pairs, so that a change in the machine's load hits both sides
   # alike; the median of the pairs' ratios is the figure.
-  ratios=() qs=() ms=()
+  # The floor: the program started and ended (--version), no drive touched;
+  # on a machine where starting a process is dear, it alone is a good part
+  # of the peers' time.
+  ratios=() qs=() ms=() floors=()
   for _ in $(seq "$runs"); do
     quillboot_setup; now t0; quillboot_run; now t1
     tools_setup; now t2; tools_run; now t3
+    now t4; "$quillboot" --version > /dev/null; now t5
     q=$(( t1 - t0 )); m=$(( t3 - t2 ))
     qs+=("$q"); ms+=("$m")
     ratios+=("$(awk -v q="$q" -v m="$m" 'BEGIN { printf "%.4f", q / m }')")
+    floors+=("$(awk -v q="$(( t5 - t4 ))" -v m="$m" 'BEGIN { printf "%.4f", q / m }')")
   done
   echo "$machine: whole quillboot run to a finished image: $(median "${qs[@]}") us per run, median of ${runs} (${quillboot})"
   echo "$machine: mkfs.fat -C plus two mcopy:             $(median "${ms[@]}") us per run, median"
   awk -v r="$(median "${ratios[@]}")" -v m="$machine" 'BEGIN { printf "%s: ratio quillboot / tools, median of interleaved pairs: %.2f\n", m, r }'
+  awk -v r="$(median "${floors[@]}")" -v m="$machine" 'BEGIN { printf "%s: floor, quillboot --version / tools, median:        %.2f\n", m, r }'
 done
