@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/dos.h"
@@ -229,6 +230,20 @@ const NameCase kNameCases[] = {
          EXPECT_EQ(text_of("C:\\B.SYS"), "moved");
          ASSERT_TRUE(write_text("C:\\A.TMP", "again"));
          EXPECT_NE(dos::rename("C:\\A.TMP", "C:\\b.sys"), 0);  // taken in any spelling
+     }},
+    {"MovedLinkIsCheckedWhereItLands",
+     [](const testutil::TempDir& c, const testutil::TempDir&) {
+         // The drive is c/ROOT; SUB\L.TXT leads to ..\A.TXT, inside it,
+         // until it is moved up a level, where the same words lead out.
+         host::set_drive('C', host::make_folder_drive(c / "ROOT"));
+         testutil::write_file(c / "ROOT/A.TXT", "inside");
+         testutil::write_file(c / "A.TXT", "outside");
+         std::filesystem::create_directories(c / "ROOT/SUB");
+         ASSERT_EQ(::symlink("../A.TXT", (c / "ROOT/SUB/L.TXT").c_str()), 0);
+         EXPECT_EQ(text_of("C:\\SUB\\L.TXT"), "inside");
+         ASSERT_EQ(dos::rename("C:\\SUB\\L.TXT", "C:\\L.TXT"), 0);
+         EXPECT_FALSE(write_text("C:\\L.TXT", "changed"));
+         EXPECT_EQ(testutil::read_file(c / "A.TXT"), "outside");
      }},
     {"ChangedByAnotherProgramSeenAfterForgetting",
      [](const testutil::TempDir& c, const testutil::TempDir&) {

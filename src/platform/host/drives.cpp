@@ -105,8 +105,11 @@ public:
         if (int r = find(path, p)) return r;
         if (!inside_root(p)) return E_ACCESS;
         if (!p.name || (p.name->folder && !p.name->link)) return E_ACCESS;
-        forget_folder(p.path.parent_path());
-        if (int e = os::remove(os::from_path(p.path))) return errno_to_dos(e, true);
+        if (int e = os::remove(os::from_path(p.path))) {
+            forget_folder(p.path.parent_path());
+            return errno_to_dos(e, true);
+        }
+        drop_name(p.path);
         return 0;
     }
 
@@ -116,9 +119,14 @@ public:
         if (!inside_root(src)) return E_ACCESS;
         if (int r = find_for_create(to, dst)) return r;
         if (dst.name) return E_ACCESS;  // replaces nothing
-        forget_folder(src.path.parent_path());
-        forget_folder(dst.path.parent_path());
-        if (int e = os::rename(os::from_path(src.path), os::from_path(dst.path))) return errno_to_dos(e, true);
+        Name moved = *src.name;
+        if (int e = os::rename(os::from_path(src.path), os::from_path(dst.path))) {
+            forget_folder(src.path.parent_path());
+            forget_folder(dst.path.parent_path());
+            return errno_to_dos(e, true);
+        }
+        drop_name(src.path);
+        add_name(dst.path, moved.folder, moved.link);
         return 0;
     }
 
@@ -190,13 +198,15 @@ private:
     // A folder's names, read once per run: by upper-case spelling, the
     // exact spelling first, else the first the system lists. Drive C: is
     // held for the run, so only the drive itself changes them: a new name is
-    // put in, a removal or renaming makes the folder be read again, and a
-    // command of another program makes every folder be read again.
+    // put in, a removed or renamed one taken out (the folder is read again
+    // when it had another spelling), and a command of another program makes
+    // every folder be read again.
     struct Name {
         std::string spelled;  // as the folder has it
         bool exact = false;   // spelled as its upper-case form
         bool link = false;
         bool folder = false;  // links followed
+        int spellings = 1;    // names in the folder of this upper-case form
     };
     using Listing = std::map<std::string, Name>;
 
@@ -212,15 +222,16 @@ private:
         auto [slot, fresh] = listings_.try_emplace(os::from_path(dir));
         Listing& names = slot->second;
         if (!fresh) return names;
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string spelled = os::from_path(it->path().filename());
+        os::list_folder(os::from_path(dir), [&](const char* spelled, bool link, bool folder) {
             std::string upper = upper_case(spelled);
-            std::error_code type_ec;
-            Name n{spelled, spelled == upper, it->is_symlink(type_ec), it->is_directory(type_ec)};
+            Name n{spelled, upper == spelled, link, folder};
             auto [at, added] = names.try_emplace(upper, n);
-            if (!added && n.exact && !at->second.exact) at->second = n;
-        }
+            if (!added) {
+                n.spellings = at->second.spellings + 1;
+                if (n.exact && !at->second.exact) at->second = n;
+                at->second.spellings = n.spellings;
+            }
+        });
         return names;
     }
 
@@ -230,12 +241,24 @@ private:
         return it == names.end() ? nullptr : &it->second;
     }
 
-    void add_name(const fs::path& p, bool folder) const {
+    void add_name(const fs::path& p, bool folder, bool link = false) const {
         auto it = listings_.find(os::from_path(p.parent_path()));
         if (it == listings_.end()) return;
         std::string spelled = os::from_path(p.filename());
         std::string upper = upper_case(spelled);
-        it->second.try_emplace(upper, Name{spelled, spelled == upper, false, folder});
+        it->second.try_emplace(upper, Name{spelled, spelled == upper, link, folder});
+    }
+
+    // After a removal. Another spelling of the name takes its place only
+    // when the folder is read again.
+    void drop_name(const fs::path& p) const {
+        auto it = listings_.find(os::from_path(p.parent_path()));
+        if (it == listings_.end()) return;
+        auto name = it->second.find(upper_case(os::from_path(p.filename())));
+        if (name != it->second.end() && name->second.spellings == 1)
+            it->second.erase(name);
+        else
+            listings_.erase(it);
     }
 
     void forget_folder(const fs::path& dir) const { listings_.erase(os::from_path(dir)); }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ int device_size(File file, std::uint64_t& bytes, bool& read_only);
 int remove(const std::string& path);                         // a file; 0 or an error
 int rename(const std::string& from, const std::string& to);  // 0 or an error
 int make_folder(const std::string& path);                    // 0 or an error
+// Calls fn with each name in the folder ("." and ".." left out), whether
+// it is a link, and whether it is a folder (links followed); 0 or an
+// error. A small buffer of its own: a folder is read once per run, often
+// while files are open, and the usual 32 KB buffer made the run's peak.
+int list_folder(const std::string& path, const std::function<void(const char* name, bool link, bool folder)>& fn);
 
 // Paths for std::filesystem from UTF-8, and back.
 std::filesystem::path to_path(const std::string& utf8);

@@ -1,4 +1,5 @@
 // Files and devices on a POSIX system (block devices as Linux gives them).
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -148,6 +149,36 @@ int rename(const std::string& from, const std::string& to) {
 }
 
 int make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : error(errno); }
+
+int list_folder(const std::string& path, const std::function<void(const char* name, bool link, bool folder)>& fn) {
+    int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return error(errno);
+    alignas(8) char buf[4096];
+    for (;;) {
+        ssize_t n = ::getdents64(dir, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int e = n < 0 ? errno : 0;
+            ::close(dir);
+            return e ? error(e) : 0;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buf + at);
+            at += d->d_reclen;
+            const char* name = d->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            bool link = d->d_type == DT_LNK, folder = d->d_type == DT_DIR;
+            struct stat st {};
+            // Not every file system tells the type here.
+            if (d->d_type == DT_UNKNOWN && ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                link = S_ISLNK(st.st_mode);
+                folder = S_ISDIR(st.st_mode);
+            }
+            if (link) folder = ::fstatat(dir, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            fn(name, link, folder);
+        }
+    }
+}
 
 std::filesystem::path to_path(const std::string& utf8) { return utf8; }
 

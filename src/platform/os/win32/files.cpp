@@ -250,6 +250,34 @@ int make_folder(const std::string& path) {
     return CreateDirectoryW(system_path(path).c_str(), nullptr) ? 0 : last_error();
 }
 
+int list_folder(const std::string& path, const std::function<void(const char* name, bool link, bool folder)>& fn) {
+    std::wstring pattern = system_path(path);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    do {
+        std::wstring w = found.cFileName;
+        if (w == L"." || w == L"..") continue;
+        std::string name = win32::narrow(w);
+        // A symbolic link or a junction: either may lead out of the folder.
+        bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                    IsReparseTagNameSurrogate(found.dwReserved0);
+        bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (link) {
+            Info info;
+            folder = stat(path + "\\" + name, info) == 0 && info.kind == Kind::Folder;
+        }
+        fn(name.c_str(), link, folder);
+    } while (FindNextFileW(h, &found));
+    DWORD e = GetLastError();
+    FindClose(h);
+    if (e == ERROR_NO_MORE_FILES) return 0;
+    SetLastError(e);
+    return last_error();
+}
+
 std::filesystem::path to_path(const std::string& utf8) { return std::filesystem::path(win32::widen(utf8)); }
 
 std::string from_path(const std::filesystem::path& path) { return win32::narrow(path.native()); }
