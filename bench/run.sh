@@ -5,7 +5,7 @@
 # the median ratio; on the demo machine and on bench/machines/win95-big (both
 # pairs of files, two passes). The default build is timed, as the package
 # ships it; QB_STATIC=ON times the static one. With strace installed, the
-# system calls of one run are counted too.
+# system calls of one run are counted too, and with valgrind its peak heap.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
@@ -47,6 +47,10 @@ for machine in examples/demo-c bench/machines/win95-big; do
   if command -v strace > /dev/null; then
     quillboot_setup; quillboot_run strace -f -c -o "$work/strace.txt"
     echo "$machine: system calls of one run: $(awk '$NF == "total" { print $4 }' "$work/strace.txt")"
+  fi
+  if command -v valgrind > /dev/null; then
+    quillboot_setup; quillboot_run valgrind -q --tool=massif --massif-out-file="$work/massif.out"
+    echo "$machine: peak heap of one run: $(sed -n 's/^mem_heap_B=//p' "$work/massif.out" | sort -n | tail -1) bytes"
   fi
   # Interleaved pairs, so that a change in the machine's load hits both sides
   # alike; the median of the pairs' ratios is the figure.
