@@ -1,10 +1,12 @@
 // The Windows system layer on its own: UTF-8 names at the wide calls, the
-// drive locks, positional reads and writes, the environment.
+// drive locks, positional reads and writes, folder listings, the environment.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/os.h"
 #include "platform/os/win32/win32.h"
@@ -63,6 +65,22 @@ TEST_F(Os, NonAsciiNamesReachTheSystemWhole) {
     EXPECT_EQ(os::remove(dir + "/b.txt"), 0);
     EXPECT_EQ(os::stat(file, info), ENOENT);
     EXPECT_EQ(os::stat(dir + "/no/such", info), ENOENT);
+}
+
+TEST_F(Os, AFolderListsItsNamesAndKinds) {
+    const std::string file = "Gr\xC3\xBC\xC3\x9F" "e.txt";
+    os::File f = os::NO_FILE;
+    ASSERT_EQ(os::open(dir + "/" + file, os::WRITE | os::CREATE | os::EXCLUSIVE, f), 0);
+    os::close(f);
+    ASSERT_EQ(os::make_folder(dir + "/SUB"), 0);
+    std::vector<std::string> got;
+    ASSERT_EQ(os::list_folder(dir, [&](const char* name, bool link, bool folder) {
+                  got.push_back(std::string(name) + (link ? " link" : "") + (folder ? " folder" : ""));
+              }),
+              0);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{file, "SUB folder"}));
+    EXPECT_EQ(os::list_folder(dir + "/none", [](const char*, bool, bool) {}), ENOENT);
 }
 
 TEST_F(Os, FileOnlyRefusesAFolder) {
