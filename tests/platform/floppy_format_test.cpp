@@ -242,23 +242,31 @@ TEST(FloppyHeld, AnotherWriterIsSeen) {
     };
     const Case cases[] = {
         {"nothing", [](const std::string&, host::FloppyDrive&) {}, {"KEPT.TXT", "AFTER.TXT"}},
-        {"formatted again", [](const std::string& img, host::FloppyDrive&) {
+        {"formatted again",
+         [](const std::string& img, host::FloppyDrive&) {
              fat::FormatOptions o;
              ASSERT_EQ(host::format_floppy(img, o), 0);
-         }, {"AFTER.TXT"}},
-        {"sectors written", [](const std::string&, host::FloppyDrive& a) {
+         },
+         {"AFTER.TXT"}},
+        {"sectors written",
+         [](const std::string&, host::FloppyDrive& a) {
              // the root directory's first entry made free
              ASSERT_EQ(a.with_device([](fat::SectorDevice& dev) {
                  uint8_t s[512];
                  if (int r = dev.read(19, 1, s)) return r;
                  s[0] = 0xE5;
                  return dev.write(19, 1, s);
-             }), 0);
-         }, {"AFTER.TXT"}, true},
-        {"a command ran", [](const std::string& img, host::FloppyDrive& a) {
+             }),
+                       0);
+         },
+         {"AFTER.TXT"},
+         true},
+        {"a command ran",
+         [](const std::string& img, host::FloppyDrive& a) {
              ASSERT_EQ(shell("echo x > " + img + ".txt && mcopy -i " + img + " " + img + ".txt ::NEW.TXT").status, 0);
              a.forget_names();
-         }, {"KEPT.TXT", "NEW.TXT", "AFTER.TXT"}},
+         },
+         {"KEPT.TXT", "NEW.TXT", "AFTER.TXT"}},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 // drive locks, positional reads and writes, folder listings, the environment.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,15 +68,18 @@ TEST_F(Os, NonAsciiNamesReachTheSystemWhole) {
 }
 
 TEST_F(Os, AFolderListsItsNamesAndKinds) {
-    const std::string file = "Gr\xC3\xBC\xC3\x9F" "e.txt";
+    const std::string file =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e.txt";
     os::File f = os::NO_FILE;
     ASSERT_EQ(os::open(dir + "/" + file, os::WRITE | os::CREATE | os::EXCLUSIVE, f), 0);
     os::close(f);
     ASSERT_EQ(os::make_folder(dir + "/SUB"), 0);
     std::vector<std::string> got;
-    ASSERT_EQ(os::list_folder(dir, [&](const char* name, bool link, bool folder) {
-                  got.push_back(std::string(name) + (link ? " link" : "") + (folder ? " folder" : ""));
-              }),
+    ASSERT_EQ(os::list_folder(dir,
+                              [&](const char* name, bool link, bool folder) {
+                                  got.push_back(std::string(name) + (link ? " link" : "") + (folder ? " folder" : ""));
+                              }),
               0);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{file, "SUB folder"}));

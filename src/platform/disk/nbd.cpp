@@ -145,8 +145,8 @@ bool qemu_serving_built() { return true; }
 Problem serve_with_qemu(const std::string& path, const QemuFormat& format, std::unique_ptr<ByteStore>& store) {
     const Libnbd* nbd = libnbd();
     if (!nbd)
-        return {false, std::string("disk image is in ") + format.name + " format; install libnbd0, or " +
-                           convert_hint(path)};
+        return {false,
+                std::string("disk image is in ") + format.name + " format; install libnbd0, or " + convert_hint(path)};
     std::string program = os::find_program("qemu-nbd");
     if (program.empty())
         return {false, std::string("disk image is in ") + format.name + " format; install qemu-utils, or " +
