@@ -149,6 +149,21 @@ TEST_F(DriveC, AttributesAndRemove) {
     EXPECT_NE(dos::remove("C:\\A.TXT"), 0);
 }
 
+// A file written again holds the new text only, whatever it held before.
+TEST_F(DriveC, RewrittenFileHoldsOnlyTheNewText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a longer old text\r\n", "short"}, {"old", "a longer new text"}, {"old", ""}, {"", "new"}};
+    for (const auto& [old_text, new_text] : cases) {
+        SCOPED_TRACE(old_text + " -> " + new_text);
+        testutil::write_file(c / "W.TXT", old_text);
+        dos::FILE* f = dos::fopen("C:\\W.TXT", "wb");
+        ASSERT_NE(f, nullptr);
+        dos::fputs(new_text.c_str(), f);
+        ASSERT_EQ(dos::fclose(f), 0);
+        EXPECT_EQ(testutil::read_file(c / "W.TXT"), new_text);
+    }
+}
+
 TEST_F(DriveC, RenameReplacesNothingElse) {
     testutil::write_file(c / "A.TMP", "new");
     EXPECT_EQ(dos::rename("C:\\A.TMP", "C:\\A.SYS"), 0);

@@ -188,9 +188,13 @@ public:
     }
 
 private:
+    // The new contents over the old, then the old tail cut off. Cut to
+    // nothing first, a file would be written out to the disk at its close
+    // (ext4 does so for a file truncated to zero and written again) and
+    // each such close cost more than the rest of a run's calls together.
     static int write_all(os::File f, const std::string& data) {
-        int err = os::resize(f, 0);
-        if (!err) err = os::write(f, data.data(), data.size());
+        int err = os::write(f, data.data(), data.size());
+        if (int e = os::resize(f, err ? 0 : data.size()); e && !err) err = e;
         if (int e = os::close(f); e && !err) err = e;
         return err ? errno_to_dos(err, true) : 0;
     }
