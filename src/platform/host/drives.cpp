@@ -118,7 +118,7 @@ public:
         if (int r = find(from, src)) return r;
         if (!inside_root(src)) return E_ACCESS;
         if (int r = find_for_create(to, dst)) return r;
-        if (dst.name) return E_ACCESS;  // replaces nothing
+        if (dst.name || !src.name) return E_ACCESS;  // replaces nothing; the root stays
         Name moved = *src.name;
         if (int e = os::rename(os::from_path(src.path), os::from_path(dst.path))) {
             forget_folder(src.path.parent_path());
