@@ -169,6 +169,8 @@ TEST_F(DriveC, RenameReplacesNothingElse) {
     EXPECT_EQ(dos::rename("C:\\A.TMP", "C:\\A.SYS"), 0);
     EXPECT_EQ(testutil::read_file(c / "A.SYS"), "new");
     EXPECT_FALSE(testutil::exists(c / "A.TMP"));
+    EXPECT_NE(dos::rename("C:\\", "C:\\ROOT.TMP"), 0);  // the drive's own folder
+    EXPECT_TRUE(testutil::exists(c / "A.SYS"));
 }
 
 TEST_F(DriveC, LinkOutsideTheDriveIsReadButNeverWritten) {
