@@ -9,6 +9,7 @@
 #include "platform/host/commands.h"
 #include "platform/host/floppy.h"
 #include "platform/host/host.h"
+#include "platform/host/image_drive.h"
 #include "testutil.h"
 
 namespace {
@@ -287,6 +288,33 @@ TEST(FloppyHeld, AnotherWriterIsSeen) {
         testutil::Shell fsck = shell("fsck.fat -n " + img);
         EXPECT_EQ(fsck.status, c.lost_cluster ? 1 : 0) << fsck.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Drive C: on a disk image keeps its volume mounted too; what another
+// program wrote meanwhile is seen once the drive forgets (as after a
+// command), and the drive's next write keeps the volume clean.
+TEST(ImageHeld, AnotherProgramsWriteIsSeenAfterForgetting) {
+    TempDir dir;
+    std::string img = dir / "c.img";
+    ASSERT_EQ(shell("mkfs.fat -F 16 -C " + img + " 16384").status, 0);
+    std::unique_ptr<host::Drive> c;
+    ASSERT_EQ(host::open_image_drive({"QUILLBOOT_DRIVE_C", img}, {"QUILLBOOT_C_PARTITION", ""}, c), "");
+    ASSERT_EQ(c->write_file(host::DosPath{"KEPT.TXT"}, "kept"), 0);
+    ASSERT_EQ(shell("echo x > " + img + ".txt && mcopy -i " + img + " " + img + ".txt ::NEW.TXT").status, 0);
+    c->forget_names();
+    ASSERT_EQ(c->write_file(host::DosPath{"AFTER.TXT"}, "after"), 0);
+    std::vector<host::DirEntry> entries;
+    ASSERT_EQ(c->list(host::DosPath{}, entries), 0);
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"KEPT.TXT", "NEW.TXT", "AFTER.TXT"}));
+    c.reset();
+    testutil::Shell fsck = shell("fsck.fat -n " + img);
+    EXPECT_EQ(fsck.status, 0) << fsck.out;
 }
 
 }  // namespace

@@ -56,22 +56,38 @@ public:
         return 0;
     }
 
+    // The volume stays mounted from one operation to the next (drive C: is
+    // held for the run: only its own operations write it), so that what it
+    // read of the FAT and directories is not read again, which for an image
+    // QEMU serves is a round trip each. Dropped when anything else may have
+    // written it, or an operation failed.
     int with_volume(const std::function<int(fat::FatVolume&)>& fn) override {
-        fat::FatVolume volume(*image_.volume);
-        if (int r = volume.mount()) return r;
-        int r = fn(volume);
+        if (!held_) {
+            auto volume = std::make_unique<fat::FatVolume>(*image_.volume);
+            if (int r = volume->mount()) return r;
+            held_ = std::move(volume);
+        }
+        int r = fn(*held_);
         int s = image_.store->sync();
+        if (dosfs::is_critical(r) || s) held_.reset();
         return r ? r : s;
     }
 
     // The chosen volume's sectors, nothing outside the partition.
-    int with_device(const std::function<int(fat::SectorDevice&)>& fn) override { return fn(*image_.volume); }
+    int with_device(const std::function<int(fat::SectorDevice&)>& fn) override {
+        held_.reset();
+        return fn(*image_.volume);
+    }
+
+    // A command of another program may have written the image.
+    void forget_names() override { held_.reset(); }
 
     // Drive C: is never formatted.
     int format(const fat::FormatOptions&) override { return E_ACCESS; }
 
 private:
     disk::Image image_;
+    std::unique_ptr<fat::FatVolume> held_;  // declared last: it refers to image_
 };
 
 }  // namespace

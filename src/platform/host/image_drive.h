@@ -1,5 +1,6 @@
 // Drive C: on a disk image or a whole disk: the FAT volume of the chosen
-// partition (see disk/image.h), mounted afresh at every operation.
+// partition (see disk/image.h), kept mounted between operations while
+// only the run writes it.
 #pragma once
 
 #include <memory>
