@@ -208,6 +208,21 @@ TEST(FatKinds, VolumesMadeByMkfsAreReadWrittenAndStayClean) {
             uint32_t hint = get32(info, 492);
             EXPECT_TRUE(hint == 0xFFFFFFFF || (hint >= 2 && hint < bpb.clusters() + 2)) << hint;
         }
+
+        {
+            // Free space counted from the FAT as mtools counts it; FAT32's
+            // FSInfo count is made unknown first, so both sides count.
+            if (c.bits == 32) {
+                std::fstream f(img, std::ios::binary | std::ios::in | std::ios::out);
+                f.seekp(std::streamoff(v.bpb().fsinfo_sector) * v.bpb().bytes_per_sector + 488);
+                f.write("\xFF\xFF\xFF\xFF", 4);
+            }
+            auto d = open_image(img);
+            FatVolume counted(*d);
+            ASSERT_EQ(counted.mount(), 0);
+            std::string mfree = run("mdir" + i + "::/ | sed -n 's/ bytes free.*//p' | tr -d ' \n'").out;
+            EXPECT_EQ(std::to_string(counted.free_bytes()), mfree);
+        }
     }
 }
 

@@ -25,6 +25,7 @@ dosfs::Result FatTable::load(SectorDevice& dev, const Bpb& bpb) {
     dev_ = &dev;
     bpb_ = bpb;
     sectors_.clear();
+    last_.at = nullptr;
     undo_.clear();
     undo_on_ = false;
     error_ = 0;
@@ -50,6 +51,7 @@ void FatTable::init(const Bpb& bpb) {
     dev_ = nullptr;
     bpb_ = bpb;
     sectors_.clear();
+    last_.at = nullptr;
     undo_.clear();
     undo_on_ = false;
     error_ = 0;
@@ -65,9 +67,13 @@ void FatTable::init(const Bpb& bpb) {
     set(1, FAT_EOC);
 }
 
-FatTable::Sector* FatTable::sector(uint32_t index) const {
+FatTable::Sector* FatTable::find_sector(uint32_t index) const {
     auto it = sectors_.find(index);
-    if (it != sectors_.end()) return &it->second;
+    if (it != sectors_.end()) {
+        last_.index = index;
+        last_.at = &it->second;
+        return last_.at;
+    }
     if (!dev_ || index >= bpb_.sectors_per_fat) return nullptr;
     std::vector<uint8_t> buf(bpb_.bytes_per_sector);
     uint32_t lba = (bpb_.fat_start() + bpb_.active_fat() * bpb_.sectors_per_fat + index) * bpb_.sector_ratio();
@@ -78,11 +84,6 @@ FatTable::Sector* FatTable::sector(uint32_t index) const {
     Sector& s = sectors_[index];
     s.now = std::move(buf);
     return &s;
-}
-
-uint8_t FatTable::byte(std::size_t offset) const {
-    Sector* s = sector(uint32_t(offset / bpb_.bytes_per_sector));
-    return s ? s->now[offset % bpb_.bytes_per_sector] : 0xFF;
 }
 
 void FatTable::note_undo(uint32_t index) {
@@ -179,8 +180,45 @@ void FatTable::set(uint32_t cluster, uint32_t value) {
 
 uint32_t FatTable::free_clusters() const {
     if (fsinfo_ && free_count_ != FSINFO_UNKNOWN) return free_count_;
+    // Straight from the sector bytes: get() for each entry costs more than
+    // the reads (a FAT32 volume has millions). An unreadable entry is not free.
+    const std::size_t bps = bpb_.bytes_per_sector;
+    const Sector* s = nullptr;
+    std::size_t base = 0, end = 0;  // the bytes of the table s holds
+    auto at = [&](std::size_t offset) -> int {
+        if (offset < base || offset >= end) {
+            uint32_t index = uint32_t(offset / bps);
+            s = sector(index);
+            base = std::size_t(index) * bps;
+            end = base + bps;
+        }
+        return s ? s->now[offset - base] : -1;
+    };
+    // The entry's bytes, or -1 when one of them is unreadable.
+    auto entry = [&](std::size_t offset, std::size_t width) -> int64_t {
+        uint32_t v = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            int b = at(offset + i);
+            if (b < 0) return -1;
+            v |= uint32_t(b) << (8 * i);
+        }
+        return v;
+    };
     uint32_t n = 0;
-    for (uint32_t c = 2; c < max_cluster_; ++c) n += get(c) == FAT_FREE;
+    for (uint32_t c = 2; c < max_cluster_; ++c) {
+        int64_t v;
+        switch (bpb_.fat_bits) {
+        case 12:
+            v = entry(std::size_t(c) * 3 / 2, 2);
+            if (v >= 0) v = c & 1 ? v >> 4 : v & 0xFFF;
+            break;
+        case 16: v = entry(std::size_t(c) * 2, 2); break;
+        default:
+            v = entry(std::size_t(c) * 4, 4);
+            if (v >= 0) v &= 0x0FFFFFFF;
+        }
+        n += v == 0;
+    }
     if (fsinfo_ && !error_) const_cast<FatTable*>(this)->free_count_ = n;
     return n;
 }

@@ -69,15 +69,34 @@ private:
         std::vector<uint8_t> now;
         std::vector<std::vector<uint8_t>> disk;  // as each FAT copy on the disk holds it
     };
-    Sector* sector(uint32_t index) const;  // null after a read failure
-    uint8_t byte(std::size_t offset) const;
+    // Null after a read failure.
+    Sector* sector(uint32_t index) const { return last_.at && last_.index == index ? last_.at : find_sector(index); }
+    Sector* find_sector(uint32_t index) const;
+    uint8_t byte(std::size_t offset) const {
+        Sector* s = sector(uint32_t(offset / bpb_.bytes_per_sector));
+        return s ? s->now[offset % bpb_.bytes_per_sector] : 0xFF;
+    }
     void put_byte(std::size_t offset, uint8_t value);
     uint32_t raw_get(uint32_t cluster) const;
     void note_undo(uint32_t index);
 
+    // The sector found last: a walk over the table asks for the same one
+    // hundreds of times. A copied table finds its own.
+    struct LastSector {
+        uint32_t index = 0;
+        Sector* at = nullptr;
+        LastSector() = default;
+        LastSector(const LastSector&) {}
+        LastSector& operator=(const LastSector&) {
+            at = nullptr;
+            return *this;
+        }
+    };
+
     SectorDevice* dev_ = nullptr;
     Bpb bpb_;
     mutable std::map<uint32_t, Sector> sectors_;
+    mutable LastSector last_;
     mutable dosfs::Result error_ = 0;
     std::map<uint32_t, std::vector<uint8_t>> undo_;
     bool undo_on_ = false;
