@@ -362,6 +362,9 @@ TEST(FatVolume, FaultThenRetryWritesTheDataOnce) {
         EXPECT_EQ(again.free_bytes(), free_before) << c.what;
         std::string got;
         EXPECT_EQ(again.read_file({"NEW.TXT"}, got), host::E_NOT_FOUND) << c.what;
+        // Nor does the volume that failed: it keeps nothing the disk lacks.
+        EXPECT_EQ(vol.read_file({"NEW.TXT"}, got), host::E_NOT_FOUND) << c.what;
+        EXPECT_EQ(vol.free_bytes(), free_before) << c.what;
         // The retry, as the handler's answer would run it.
         ASSERT_EQ(again.write_file({"NEW.TXT"}, data), 0) << c.what;
         ASSERT_EQ(again.read_file({"NEW.TXT"}, got), 0);

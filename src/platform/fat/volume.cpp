@@ -45,8 +45,28 @@ int FatVolume::root(Directory*& dir) {
     return 0;
 }
 
+// A change to a directory keeps the root kept for the mount in step: the
+// root as written once the change went through, read again after a failure.
+struct FatVolume::RootSync {
+    std::unique_ptr<Directory>& root;
+    const Directory& dir;
+    bool done = false;
+    int finish(int r) {
+        done = r == 0;
+        return r;
+    }
+    ~RootSync() {
+        if (!done)
+            root.reset();
+        else if (dir.root() && root)
+            *root = dir;
+    }
+};
+
 int FatVolume::open_dir(const DosPath& path, Directory& dir) {
-    if (int r = dir.load(dev_, bpb_, fat_, 0)) return r;
+    Directory* top;
+    if (int r = root(top)) return r;
+    dir = *top;
     for (const std::string& part : path) {
         uint8_t name[11];
         if (!to_stored_name(part, name)) return E_PATH_NOT_FOUND;
@@ -185,8 +205,8 @@ Result FatVolume::read_piece(FileCursor& cursor, uint8_t* buf, std::size_t n, st
 }
 
 Result FatVolume::write_file(const DosPath& path, const std::string& data, const WriteOptions& options) {
-    root_.reset();
     Directory dir;
+    RootSync sync{root_, dir};
     uint8_t name[11];
     if (int r = locate(path, dir, name)) return r;
     if (data.size() > 0xFFFFFFFFul) return E_DISK_FULL;
@@ -249,12 +269,12 @@ Result FatVolume::write_file(const DosPath& path, const std::string& data, const
         fat_.release(old_chain);
         if ((r = fat_.flush(dev_))) return r;
     }
-    return 0;
+    return sync.finish(0);
 }
 
 Result FatVolume::remove_file(const DosPath& path) {
-    root_.reset();
     Directory dir;
+    RootSync sync{root_, dir};
     long slot;
     if (int r = find_entry(path, dir, slot)) return r;
     RawEntry e = dir.entry(std::size_t(slot));
@@ -288,7 +308,7 @@ Result FatVolume::remove_file(const DosPath& path) {
             if (int r = dir.write_entry(dev_, s * per_sector)) return r;
     fat_.checkpoint();
     fat_.release(clusters);
-    return fat_.flush(dev_);
+    return sync.finish(fat_.flush(dev_));
 }
 
 Result FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
@@ -301,19 +321,19 @@ Result FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
 }
 
 Result FatVolume::set_attributes(const DosPath& path, unsigned attributes) {
-    root_.reset();
     Directory dir;
+    RootSync sync{root_, dir};
     long slot;
     if (int r = find_entry(path, dir, slot)) return r;
     RawEntry e = dir.entry(std::size_t(slot));
     constexpr unsigned settable = A_RDONLY | A_HIDDEN | A_SYSTEM | A_ARCH;
     e.set_attributes((e.attributes() & ~settable) | (attributes & settable));
-    return dir.write_entry(dev_, std::size_t(slot));
+    return sync.finish(dir.write_entry(dev_, std::size_t(slot)));
 }
 
 Result FatVolume::make_dir(const DosPath& path) {
-    root_.reset();
     Directory dir;
+    RootSync sync{root_, dir};
     uint8_t name[11];
     if (int r = locate(path, dir, name)) return r;
     if (dir.find(name) >= 0) return E_ACCESS;
@@ -354,7 +374,7 @@ Result FatVolume::make_dir(const DosPath& path) {
     e.stamp(true);
     e.set_first_cluster(own[0]);
     if ((r = dir.write_entry(dev_, std::size_t(slot)))) roll_back();
-    return r;
+    return sync.finish(r);
 }
 
 Result FatVolume::list(const DosPath& path, std::vector<DirEntry>& entries) {

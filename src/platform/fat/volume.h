@@ -120,9 +120,10 @@ private:
     // Whole logical sectors of the volume.
     int read_sectors(uint32_t lba, uint32_t count, uint8_t* buf);
     int write_sectors(uint32_t lba, uint32_t count, const uint8_t* buf);
-    // The root directory, read once per mount and kept while only the
-    // root-entry calls below change it (SYS walks it entry by entry).
+    // The root directory, read once per mount and kept in step with every
+    // change this volume makes to it; each lookup starts from a copy.
     int root(Directory*& dir);
+    struct RootSync;
 
     SectorDevice& dev_;
     Bpb bpb_;
