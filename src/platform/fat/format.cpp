@@ -6,7 +6,6 @@
 #include "platform/common/ascii.h"
 #include "platform/dos_types.h"
 #include "platform/fat/directory.h"
-#include "platform/fat/fat_table.h"
 
 namespace fat {
 namespace {
@@ -69,30 +68,34 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
     bpb.label = label.empty() ? "NO NAME" : label;
     bpb.label.resize(11, ' ');
 
-    // Only the system area (reserved sector, FATs, root) is built in memory;
-    // the data area is all zeros.
-    const uint32_t system_sectors = bpb.data_start();
-    std::vector<uint8_t> image(std::size_t(system_sectors) * SECTOR_SIZE, 0);
-    FatTable fat;
-    fat.init(bpb);
-    for (unsigned copy = 0; copy < bpb.fat_count; ++copy)
-        std::memcpy(image.data() + std::size_t(bpb.fat_start() + copy * bpb.sectors_per_fat) * SECTOR_SIZE,
-                    fat.bytes().data(), fat.bytes().size());
-    uint8_t* root = image.data() + std::size_t(bpb.root_start()) * SECTOR_SIZE;
+    // The system area (reserved sector, FATs, root) is zeros but for the
+    // first bytes of each FAT copy and of the root: each track is built from
+    // them as it is written, so no copy of the area is held.
+    // Every standard floppy format is FAT12: entry 0 holds the media byte,
+    // entry 1 end-of-chain.
+    const uint8_t fat_head[3] = {uint8_t(bpb.media), 0xFF, 0xFF};
+    uint8_t root_head[3 * ENTRY_SIZE] = {};
     std::size_t slot = 0;
     if (options.reserve_system) {
         // Deleted entries keep the directory readable past them.
-        root[0] = ENTRY_DELETED;
-        root[32] = ENTRY_DELETED;
+        root_head[0] = ENTRY_DELETED;
+        root_head[32] = ENTRY_DELETED;
         slot = 2;
     }
     if (!label.empty()) {
-        RawEntry e{root + slot * ENTRY_SIZE};
+        RawEntry e{root_head + slot * ENTRY_SIZE};
         std::memset(e.p, ' ', 11);
         std::memcpy(e.p, label.data(), label.size());
         e.set_attributes(dosfs::A_LABEL);
         e.stamp(false);
     }
+    const uint32_t system_sectors = bpb.data_start();
+    // Sector s of the system area into out (zeroed).
+    auto system_sector = [&](uint32_t s, uint8_t* out) {
+        for (unsigned copy = 0; copy < bpb.fat_count; ++copy)
+            if (s == bpb.fat_start() + copy * bpb.sectors_per_fat) std::memcpy(out, fat_head, sizeof fat_head);
+        if (s == bpb.root_start()) std::memcpy(out, root_head, sizeof root_head);
+    };
 
     // Sector 0 first loses its old parameters, and gets the new ones last.
     uint8_t blank[SECTOR_SIZE] = {};
@@ -109,9 +112,8 @@ int format_volume(SectorDevice& dev, const FormatOptions& options) {
         if (options.medium_zeroed && end > system_sectors) end = first > system_sectors ? first : system_sectors;
         if (first < end) {
             std::memset(track.data(), 0, track.size());
-            if (first < system_sectors)
-                std::memcpy(track.data(), image.data() + std::size_t(first) * SECTOR_SIZE,
-                            std::size_t((end < system_sectors ? end : system_sectors) - first) * SECTOR_SIZE);
+            for (uint32_t s = first; s < end && s < system_sectors; ++s)
+                system_sector(s, track.data() + std::size_t(s - first) * SECTOR_SIZE);
             if (int r = dev.write(first, end - first, track.data())) return r;
         }
         if (options.progress) options.progress((t + 1) * 100 / tracks);
