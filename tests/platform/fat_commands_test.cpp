@@ -52,7 +52,11 @@ private:
 
 class Commands : public CommandDrives {
 protected:
-    void c_file(const std::string& name, const std::string& data) { testutil::write_file(dir / "c/" + name, data); }
+    // Written behind drive C:'s back, which then reads its folder again.
+    void c_file(const std::string& name, const std::string& data) {
+        testutil::write_file(dir / "c/" + name, data);
+        host::forget_drive_names();
+    }
     std::string mtype(const std::string& name) { return shell("mtype -i '" + img + "' '::" + name + "'").out; }
     void expect_fsck_clean() {
         Shell r = shell("fsck.fat -n '" + img + "'");

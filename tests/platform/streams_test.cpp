@@ -164,6 +164,29 @@ TEST_F(DriveC, RewrittenFileHoldsOnlyTheNewText) {
     }
 }
 
+// A listing comes from the names kept for the run: upper-case and sorted,
+// folders marked, files with their sizes, new files included.
+TEST_F(DriveC, ListingGivesNamesKindsAndSizes) {
+    testutil::write_file(c / "config.sys", "12345");
+    testutil::write_file(c / "Games/Doom.exe", "x");
+    ASSERT_EQ(::symlink((c / "Games").c_str(), (c / "Play").c_str()), 0);
+    host::Drive* d = host::drive('C');
+    ASSERT_EQ(d->write_file({"NEW.TXT"}, "abc"), 0);
+    auto listed = [&](const host::DosPath& dir) {
+        std::vector<host::DirEntry> entries;
+        int r = d->list(dir, entries);
+        std::string out = std::to_string(r);
+        for (const auto& e : entries)
+            out += " " + e.name + ((e.attributes & host::A_DIR) ? "/" : ":" + std::to_string(e.size));
+        return out;
+    };
+    EXPECT_EQ(listed({}), "0 CONFIG.SYS:5 GAMES/ NEW.TXT:3 PLAY/");
+    EXPECT_EQ(listed({"GAMES"}), "0 ./ ../ DOOM.EXE:1");
+    EXPECT_EQ(listed({"PLAY"}), "0 ./ ../ DOOM.EXE:1");
+    EXPECT_EQ(listed({"CONFIG.SYS"}), std::to_string(host::E_PATH_NOT_FOUND));
+    EXPECT_EQ(listed({"NODIR"}), std::to_string(host::E_PATH_NOT_FOUND));
+}
+
 TEST_F(DriveC, RenameReplacesNothingElse) {
     testutil::write_file(c / "A.TMP", "new");
     EXPECT_EQ(dos::rename("C:\\A.TMP", "C:\\A.SYS"), 0);

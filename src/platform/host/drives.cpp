@@ -1,4 +1,5 @@
 // The drive map, DOS path resolution and the folder drive (drive C:).
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -68,13 +69,15 @@ public:
     int read_file(const DosPath& path, std::string& data) override {
         std::unique_ptr<Reader> reader;
         if (int r = open_file(path, reader)) return r;
+        // Straight into the string, in pieces that grow with the file.
         data.clear();
-        char buf[65536];
-        for (;;) {
-            long n = reader->read(buf, sizeof buf);
+        for (std::size_t piece = 4096;; piece = std::min<std::size_t>(piece * 2, 1 << 20)) {
+            std::size_t at = data.size();
+            data.resize(at + piece);
+            long n = reader->read(data.data() + at, piece);
+            data.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
             if (n < 0) return static_cast<int>(-n);
             if (n == 0) return 0;
-            data.append(buf, static_cast<std::size_t>(n));
         }
     }
 
@@ -164,26 +167,26 @@ public:
 
     void forget_names() override { listings_.clear(); }
 
+    // From the names kept for the run; only a file's size is asked.
     int list(const DosPath& dir, std::vector<DirEntry>& entries) override {
         Found p;
         if (int r = find(dir, p)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
-        std::error_code ec;
-        fs::directory_iterator it(p.path, ec);
-        if (ec) return errno_to_dos(ec.value(), false);
-        std::map<std::string, DirEntry> sorted;
-        for (const auto& e : it) {
-            DirEntry d;
-            d.name = upper_case(os::from_path(e.path().filename()));
-            d.attributes = e.is_directory(ec) ? A_DIR : A_ARCH;
-            d.size = e.is_regular_file(ec) ? static_cast<unsigned long>(e.file_size(ec)) : 0;
-            sorted.emplace(d.name, d);
-        }
+        if (p.name && !p.name->folder) return E_PATH_NOT_FOUND;
+        const Folder& folder = listing(p.path);
+        if (folder.error) return errno_to_dos(folder.error, false);
         entries.clear();
         if (!dir.empty()) {
             entries.push_back({".", A_DIR, 0});
             entries.push_back({"..", A_DIR, 0});
         }
-        for (auto& [name, d] : sorted) entries.push_back(d);
+        for (const auto& [upper, name] : folder.names) {
+            DirEntry d{upper, name.folder ? A_DIR : A_ARCH, 0};
+            os::Info st;
+            if (!name.folder && os::stat(os::from_path(p.path / os::to_path(name.spelled)), st) == 0 &&
+                st.kind == os::Kind::File)
+                d.size = static_cast<unsigned long>(st.size);
+            entries.push_back(d);
+        }
         return 0;
     }
 
@@ -213,6 +216,10 @@ private:
         int spellings = 1;    // names in the folder of this upper-case form
     };
     using Listing = std::map<std::string, Name>;
+    struct Folder {
+        int error = 0;  // of reading it: it lists as empty
+        Listing names;
+    };
 
     // What find gives: the path, the name found (null for the root or a
     // new name) and whether any component on the way is a link.
@@ -222,13 +229,14 @@ private:
         bool via_link = false;
     };
 
-    const Listing& listing(const fs::path& dir) const {
+    const Folder& listing(const fs::path& dir) const {
         auto [slot, fresh] = listings_.try_emplace(os::from_path(dir));
-        Listing& names = slot->second;
-        if (!fresh) return names;
-        os::list_folder(os::from_path(dir), [&](const char* spelled, bool link, bool folder) {
+        Folder& folder = slot->second;
+        if (!fresh) return folder;
+        Listing& names = folder.names;
+        folder.error = os::list_folder(os::from_path(dir), [&](const char* spelled, bool link, bool is_folder) {
             std::string upper = upper_case(spelled);
-            Name n{spelled, upper == spelled, link, folder};
+            Name n{spelled, upper == spelled, link, is_folder};
             auto [at, added] = names.try_emplace(upper, n);
             if (!added) {
                 n.spellings = at->second.spellings + 1;
@@ -236,11 +244,11 @@ private:
                 at->second.spellings = n.spellings;
             }
         });
-        return names;
+        return folder;
     }
 
     const Name* match(const fs::path& dir, const std::string& name) const {
-        const Listing& names = listing(dir);
+        const Listing& names = listing(dir).names;
         auto it = names.find(name);
         return it == names.end() ? nullptr : &it->second;
     }
@@ -250,7 +258,7 @@ private:
         if (it == listings_.end()) return;
         std::string spelled = os::from_path(p.filename());
         std::string upper = upper_case(spelled);
-        it->second.try_emplace(upper, Name{spelled, spelled == upper, link, folder});
+        it->second.names.try_emplace(upper, Name{spelled, spelled == upper, link, folder});
     }
 
     // After a removal. Another spelling of the name takes its place only
@@ -258,9 +266,10 @@ private:
     void drop_name(const fs::path& p) const {
         auto it = listings_.find(os::from_path(p.parent_path()));
         if (it == listings_.end()) return;
-        auto name = it->second.find(upper_case(os::from_path(p.filename())));
-        if (name != it->second.end() && name->second.spellings == 1)
-            it->second.erase(name);
+        Listing& names = it->second.names;
+        auto name = names.find(upper_case(os::from_path(p.filename())));
+        if (name != names.end() && name->second.spellings == 1)
+            names.erase(name);
         else
             listings_.erase(it);
     }
@@ -314,8 +323,8 @@ private:
     }
 
     std::string root_;
-    mutable fs::path root_real_;                       // root_ with its links resolved, once known
-    mutable std::map<std::string, Listing> listings_;  // by the folder's host path
+    mutable fs::path root_real_;                      // root_ with its links resolved, once known
+    mutable std::map<std::string, Folder> listings_;  // by the folder's host path
 };
 
 // Set when drive C: cannot be made (see drive_setup_problem).
