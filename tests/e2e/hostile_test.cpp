@@ -201,7 +201,16 @@ TEST_F(Hostile, LargeConfigSysOnAnImageIsReadThroughABoundedBuffer) {
 
 struct FloppyOnC {
     const char* name;
-    enum Kind { ConfigSys, NewFileInC, HardLink, LinkToFileOfC, LinkOnCToFloppy, DriveCItself, DotDot } kind;
+    enum Kind {
+        ConfigSys,
+        NewFileInC,
+        HardLink,
+        LinkToFileOfC,
+        LinkOnCToFloppy,
+        DriveCItself,
+        DotDot,
+        NewFileThroughLinkedFolder
+    } kind;
 };
 void PrintTo(const FloppyOnC& c, std::ostream* os) { *os << c.name; }
 
@@ -213,6 +222,7 @@ const FloppyOnC floppies_on_c[] = {
     {"file_linked_from_c", FloppyOnC::LinkOnCToFloppy},
     {"drive_c_itself", FloppyOnC::DriveCItself},
     {"dot_dot_into_c", FloppyOnC::DotDot},
+    {"new_file_through_a_link_to_c", FloppyOnC::NewFileThroughLinkedFolder},
 };
 
 class FloppiesOnC : public Hostile, public ::testing::WithParamInterface<FloppyOnC> {};
@@ -231,6 +241,10 @@ TEST_P(FloppiesOnC, AreRefusedBeforeTheTitleScreen) {
         break;
     case FloppyOnC::DriveCItself: r.drive_a = c.path(); break;
     case FloppyOnC::DotDot: r.drive_a = a.path() + "/../" + c.path().substr(c.path().rfind('/') + 1) + "/X.IMG"; break;
+    case FloppyOnC::NewFileThroughLinkedFolder:
+        ASSERT_EQ(::symlink(c.path().c_str(), (a / "into").c_str()), 0);
+        r.drive_a = a / "into/X.IMG";
+        break;
     }
     r.input = "y\ny\n \n\nn\n ";
     auto res = launch(r);

@@ -19,13 +19,13 @@ class Os : public ::testing::Test {
 protected:
     void SetUp() override {
         std::error_code ec;
-        std::filesystem::remove_all(os::to_path(dir), ec);
+        std::filesystem::remove_all(os::win32::widen(dir), ec);
         ASSERT_EQ(os::make_folder(dir), 0);
     }
     void TearDown() override {
         os::release_drive_locks();
         std::error_code ec;
-        std::filesystem::remove_all(os::to_path(dir), ec);
+        std::filesystem::remove_all(os::win32::widen(dir), ec);
     }
     static std::string read_whole(const std::string& path) {
         os::File f = os::NO_FILE;
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(Os, NonAsciiNamesReachTheSystemWhole) {
-    EXPECT_EQ(os::from_path(os::to_path(dir)), dir);
+    EXPECT_EQ(os::win32::narrow(os::win32::widen(dir)), dir);
     os::Info info;
     ASSERT_EQ(os::stat(dir, info), 0);
     EXPECT_EQ(info.kind, os::Kind::Folder);
@@ -56,8 +56,8 @@ TEST_F(Os, NonAsciiNamesReachTheSystemWhole) {
     EXPECT_EQ(read_whole(file), "hello");
     EXPECT_EQ(os::open(file, os::WRITE | os::CREATE | os::EXCLUSIVE, f), EEXIST);
     bool listed = false;
-    for (const auto& e : std::filesystem::directory_iterator(os::to_path(dir)))
-        listed = listed || os::from_path(e.path().filename()) ==
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(os::win32::widen(dir))))
+        listed = listed || os::win32::narrow(e.path().filename().native()) ==
                                "Gr\xC3\xBC\xC3\x9F"
                                "e.txt";
     EXPECT_TRUE(listed);

@@ -3,8 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "platform/common/ascii.h"
@@ -12,8 +10,6 @@
 #include "platform/host/host.h"
 #include "platform/host/image_drive.h"
 #include "platform/os/os.h"
-
-namespace fs = std::filesystem;
 
 namespace host {
 
@@ -33,10 +29,26 @@ int errno_to_dos(int e, bool writing) {
 // Only a regular file is a file on the folder drive: a FIFO, device or
 // socket is a file that cannot be opened (and opening it must not wait).
 // 0 with the file in f, or a DOS result.
-int open_regular(const fs::path& p, unsigned flags, os::File& f) {
-    if (int e = os::open(os::from_path(p), flags | os::FILE_ONLY, f)) return errno_to_dos(e, flags != os::READ);
+int open_regular(const std::string& p, unsigned flags, os::File& f) {
+    if (int e = os::open(p, flags | os::FILE_ONLY, f)) return errno_to_dos(e, flags != os::READ);
     return 0;
 }
+
+}  // namespace
+
+std::string join_path(const std::string& dir, const std::string& name) {
+    if (dir.empty() || os::is_separator(dir.back())) return dir + name;
+    return dir + os::SEPARATOR + name;
+}
+
+bool inside_folder(const std::string& path, const std::string& dir) {
+    std::string d = dir;
+    while (d.size() > 1 && os::is_separator(d.back())) d.pop_back();
+    if (d.empty() || path.compare(0, d.size(), d) != 0) return false;
+    return path.size() == d.size() || os::is_separator(path[d.size()]) || os::is_separator(d.back());
+}
+
+namespace {
 
 class FdReader : public Reader {
 public:
@@ -86,7 +98,7 @@ public:
         if (int r = find_for_create(path, p)) return r;
         os::File f = os::NO_FILE;
         if (int r = open_regular(p.path, os::WRITE | os::CREATE, f)) return r;
-        if (!p.name) add_name(p.path, false);
+        if (!p.name) add_name(p, false);
         return write_all(f, data);
     }
 
@@ -96,10 +108,10 @@ public:
         // Names match case-insensitively: any spelling of it is taken.
         if (p.name) return E_EXISTS;
         os::File f = os::NO_FILE;
-        if (int e = os::open(os::from_path(p.path), os::WRITE | os::CREATE | os::EXCLUSIVE, f))
+        if (int e = os::open(p.path, os::WRITE | os::CREATE | os::EXCLUSIVE, f))
             return e == EEXIST ? E_EXISTS : errno_to_dos(e, true);
         os::close(f);
-        add_name(p.path, false);
+        add_name(p, false);
         return 0;
     }
 
@@ -108,11 +120,11 @@ public:
         if (int r = find(path, p)) return r;
         if (!inside_root(p)) return E_ACCESS;
         if (!p.name || (p.name->folder && !p.name->link)) return E_ACCESS;
-        if (int e = os::remove(os::from_path(p.path))) {
-            forget_folder(p.path.parent_path());
+        if (int e = os::remove(p.path)) {
+            forget_folder(p.dir);
             return errno_to_dos(e, true);
         }
-        drop_name(p.path);
+        drop_name(p);
         return 0;
     }
 
@@ -123,13 +135,13 @@ public:
         if (int r = find_for_create(to, dst)) return r;
         if (dst.name || !src.name) return E_ACCESS;  // replaces nothing; the root stays
         Name moved = *src.name;
-        if (int e = os::rename(os::from_path(src.path), os::from_path(dst.path))) {
-            forget_folder(src.path.parent_path());
-            forget_folder(dst.path.parent_path());
+        if (int e = os::rename(src.path, dst.path)) {
+            forget_folder(src.dir);
+            forget_folder(dst.dir);
             return errno_to_dos(e, true);
         }
-        drop_name(src.path);
-        add_name(dst.path, moved.folder, moved.link);
+        drop_name(src);
+        add_name(dst, moved.folder, moved.link);
         return 0;
     }
 
@@ -141,7 +153,7 @@ public:
         Found p;
         if (int r = find(path, p)) return r;
         os::Info st;
-        if (int e = os::stat(os::from_path(p.path), st)) return errno_to_dos(e, false);
+        if (int e = os::stat(p.path, st)) return errno_to_dos(e, false);
         attributes = st.kind == os::Kind::Folder ? A_DIR : A_ARCH;
         if (!st.writable) attributes |= A_RDONLY;
         return 0;
@@ -151,17 +163,14 @@ public:
         Found p;
         if (int r = find(path, p)) return r;
         if (!inside_root(p)) return E_ACCESS;
-        std::error_code ec;
-        fs::permissions(p.path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        (attributes & A_RDONLY) ? fs::perm_options::remove : fs::perm_options::add, ec);
-        return ec ? E_ACCESS : 0;
+        return os::set_writable(p.path, !(attributes & A_RDONLY)) ? E_ACCESS : 0;
     }
 
     int make_dir(const DosPath& path) override {
         Found p;
         if (int r = find_for_create(path, p)) return r;
-        if (int e = os::make_folder(os::from_path(p.path))) return errno_to_dos(e, true);
-        if (!p.name) add_name(p.path, true);
+        if (int e = os::make_folder(p.path)) return errno_to_dos(e, true);
+        if (!p.name) add_name(p, true);
         return 0;
     }
 
@@ -182,8 +191,7 @@ public:
         for (const auto& [upper, name] : folder.names) {
             DirEntry d{upper, name.folder ? A_DIR : A_ARCH, 0};
             os::Info st;
-            if (!name.folder && os::stat(os::from_path(p.path / os::to_path(name.spelled)), st) == 0 &&
-                st.kind == os::Kind::File)
+            if (!name.folder && os::stat(join_path(p.path, name.spelled), st) == 0 && st.kind == os::Kind::File)
                 d.size = static_cast<unsigned long>(st.size);
             entries.push_back(d);
         }
@@ -221,20 +229,26 @@ private:
         Listing names;
     };
 
-    // What find gives: the path, the name found (null for the root or a
-    // new name) and whether any component on the way is a link.
+    // What find gives: the path, the folder it is in and its name there
+    // (empty for the root), the name found (null for the root or a new
+    // name) and whether any component on the way is a link.
     struct Found {
-        fs::path path;
+        std::string path, dir, spelled;
         const Name* name = nullptr;
         bool via_link = false;
+        void go_into(const std::string& component) {
+            dir = path;
+            spelled = component;
+            path = join_path(dir, spelled);
+        }
     };
 
-    const Folder& listing(const fs::path& dir) const {
-        auto [slot, fresh] = listings_.try_emplace(os::from_path(dir));
+    const Folder& listing(const std::string& dir) const {
+        auto [slot, fresh] = listings_.try_emplace(dir);
         Folder& folder = slot->second;
         if (!fresh) return folder;
         Listing& names = folder.names;
-        folder.error = os::list_folder(os::from_path(dir), [&](const char* spelled, bool link, bool is_folder) {
+        folder.error = os::list_folder(dir, [&](const char* spelled, bool link, bool is_folder) {
             std::string upper = upper_case(spelled);
             Name n{spelled, upper == spelled, link, is_folder};
             auto [at, added] = names.try_emplace(upper, n);
@@ -247,43 +261,43 @@ private:
         return folder;
     }
 
-    const Name* match(const fs::path& dir, const std::string& name) const {
+    const Name* match(const std::string& dir, const std::string& name) const {
         const Listing& names = listing(dir).names;
         auto it = names.find(name);
         return it == names.end() ? nullptr : &it->second;
     }
 
-    void add_name(const fs::path& p, bool folder, bool link = false) const {
-        auto it = listings_.find(os::from_path(p.parent_path()));
+    void add_name(const Found& p, bool folder, bool link = false) const {
+        auto it = listings_.find(p.dir);
         if (it == listings_.end()) return;
-        std::string spelled = os::from_path(p.filename());
-        std::string upper = upper_case(spelled);
-        it->second.names.try_emplace(upper, Name{spelled, spelled == upper, link, folder});
+        std::string upper = upper_case(p.spelled);
+        it->second.names.try_emplace(upper, Name{p.spelled, p.spelled == upper, link, folder});
     }
 
     // After a removal. Another spelling of the name takes its place only
     // when the folder is read again.
-    void drop_name(const fs::path& p) const {
-        auto it = listings_.find(os::from_path(p.parent_path()));
+    void drop_name(const Found& p) const {
+        auto it = listings_.find(p.dir);
         if (it == listings_.end()) return;
         Listing& names = it->second.names;
-        auto name = names.find(upper_case(os::from_path(p.filename())));
+        auto name = names.find(upper_case(p.spelled));
         if (name != names.end() && name->second.spellings == 1)
             names.erase(name);
         else
             listings_.erase(it);
     }
 
-    void forget_folder(const fs::path& dir) const { listings_.erase(os::from_path(dir)); }
+    void forget_folder(const std::string& dir) const { listings_.erase(dir); }
 
     // Each component matched case-insensitively, as on DOS.
     int find(const DosPath& path, Found& out) const {
-        out = Found{os::to_path(root_)};
+        out = Found{};
+        out.path = root_;
         for (std::size_t i = 0; i < path.size(); ++i) {
             out.name = match(out.path, path[i]);
             if (!out.name) return i + 1 == path.size() ? E_NOT_FOUND : E_PATH_NOT_FOUND;
             out.via_link = out.via_link || out.name->link;
-            out.path /= os::to_path(out.name->spelled);
+            out.go_into(out.name->spelled);
         }
         return 0;
     }
@@ -294,9 +308,10 @@ private:
         if (path.empty()) return E_ACCESS;
         DosPath parent(path.begin(), path.end() - 1);
         if (int r = find(parent, out)) return r == E_NOT_FOUND ? E_PATH_NOT_FOUND : r;
-        out.name = match(out.path, path.back());
-        out.via_link = out.via_link || (out.name && out.name->link);
-        out.path /= os::to_path(out.name ? out.name->spelled : path.back());
+        const Name* name = match(out.path, path.back());
+        out.go_into(name ? name->spelled : path.back());
+        out.name = name;
+        out.via_link = out.via_link || (name && name->link);
         return inside_root(out) ? 0 : E_ACCESS;
     }
 
@@ -305,25 +320,17 @@ private:
     // it. Only a path through a link is resolved by the system.
     bool inside_root(const Found& found) const {
         if (!found.via_link) return true;
-        std::error_code ec;
         // The root is locked for the whole run: resolved once.
-        if (root_real_.empty()) {
-            root_real_ = fs::weakly_canonical(os::to_path(root_), ec);
-            if (ec) {
-                root_real_.clear();
-                return false;
-            }
+        if (root_real_.empty() && os::real_path(root_, root_real_) != 0) {
+            root_real_.clear();
+            return false;
         }
-        fs::path real = fs::weakly_canonical(found.path, ec);
-        if (ec) return false;
-        auto r = root_real_.begin(), q = real.begin();
-        for (; r != root_real_.end(); ++r, ++q)
-            if (q == real.end() || *r != *q) return false;
-        return true;
+        std::string real;
+        return os::real_path(found.path, real) == 0 && inside_folder(real, root_real_);
     }
 
     std::string root_;
-    mutable fs::path root_real_;                      // root_ with its links resolved, once known
+    mutable std::string root_real_;                   // root_ with its links resolved, once known
     mutable std::map<std::string, Folder> listings_;  // by the folder's host path
 };
 

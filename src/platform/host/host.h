@@ -46,6 +46,11 @@ void reset_drives();  // back to what the environment says
 void forget_drive_names();
 
 std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
+// A host path: the name in the folder, with the system's separator.
+std::string join_path(const std::string& dir, const std::string& name);
+// Whether path is the folder dir or inside it (component by component; both
+// absolute, as os::absolute or os::real_path give them).
+bool inside_folder(const std::string& path, const std::string& dir);
 // What keeps drive C: from being made ("" when nothing): the whole message
 // line after "quillboot: ", control characters shown as '?'. Drive C: is
 // unmapped then. dos::take_drives reports it before anything is shown.

@@ -3,16 +3,14 @@
 // standard error before the run begins, and the run ends with status 2.
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/image_drive.h"
 #include "platform/host/storage.h"
 #include "platform/os/os.h"
-
-namespace fs = std::filesystem;
 
 namespace host {
 
@@ -28,26 +26,25 @@ namespace {
     std::_Exit(2);
 }
 
-bool inside(const fs::path& p, const fs::path& dir) {
-    auto d = dir.begin(), q = p.begin();
-    for (; d != dir.end(); ++d, ++q) {
-        if (d->empty()) continue;  // a trailing separator
-        if (q == p.end() || *d != *q) return false;
-    }
-    return true;
-}
-
 // Whether anything on the folder drive is the file st names (hard links
 // and links that lead out of the folder included).
 // Folders on other file systems mounted inside are not walked.
+// Links to folders are not walked; folders that cannot be read are passed by.
 bool folder_holds(const std::string& root, std::uint64_t root_volume, const os::Info& file) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(os::to_path(root), fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        os::Info e;
-        if (os::stat(os::from_path(it->path()), e) != 0) continue;
-        if (e.volume == file.volume && e.node == file.node) return true;
-        if (e.kind == os::Kind::Folder && e.volume != root_volume) it.disable_recursion_pending();
+    std::vector<std::string> pending;
+    pending.push_back(root);
+    while (!pending.empty()) {
+        std::string dir = std::move(pending.back());
+        pending.pop_back();
+        bool found = false;
+        os::list_folder(dir, [&](const char* name, bool link, bool folder) {
+            std::string path = join_path(dir, name);
+            os::Info e;
+            if (found || os::stat(path, e) != 0) return;
+            found = e.volume == file.volume && e.node == file.node;
+            if (folder && !link && e.volume == root_volume) pending.push_back(std::move(path));
+        });
+        if (found) return true;
     }
     return false;
 }
@@ -88,13 +85,14 @@ void take_drives() {
         refuse(c, "not a folder or a disk image");
 
     // The floppy is formatted: it may never be drive C: or a file of it.
-    std::error_code ec;
-    fs::path c_abs = fs::absolute(os::to_path(c.value), ec).lexically_normal();
-    fs::path a_abs = fs::absolute(os::to_path(a.value), ec).lexically_normal();
-    fs::path c_real = fs::weakly_canonical(os::to_path(c.value), ec);
-    fs::path a_real = fs::weakly_canonical(os::to_path(a.value), ec);
+    // By its names as given, and with every link resolved. A drive C: that
+    // cannot be resolved holds anything; a floppy that cannot be (a folder
+    // on its way that cannot be searched) cannot be reached either.
+    std::string c_real, a_real;
+    bool c_resolved = os::real_path(c.value, c_real) == 0, a_resolved = os::real_path(a.value, a_real) == 0;
     std::string drive_c = std::string("drive C: (") + c.name + "=" + c.value + ")";
-    if (c_folder && (inside(a_abs, c_abs) || inside(a_real, c_real)))
+    if (c_folder && (inside_folder(os::absolute(a.value), os::absolute(c.value)) || !c_resolved ||
+                     (a_resolved && inside_folder(a_real, c_real))))
         refuse(a, "the floppy would be a file inside " + drive_c);
     os::Info ast;
     if (os::stat(a.value, ast) == 0) {

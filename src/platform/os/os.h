@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,11 +76,18 @@ int make_folder(const std::string& path);                    // 0 or an error
 // while files are open, and the usual 32 KB buffer made the run's peak.
 int list_folder(const std::string& path, const std::function<void(const char* name, bool link, bool folder)>& fn);
 
-// Paths for std::filesystem from UTF-8, and back.
-std::filesystem::path to_path(const std::string& utf8);
-std::string from_path(const std::filesystem::path& path);
 // Whether c separates a path's components.
 bool is_separator(char c);
+// The separator the system puts between a folder and a name in it.
+extern const char SEPARATOR;
+// The path made absolute (from the current folder) with ".", ".." and
+// repeated separators taken out; no link is followed.
+std::string absolute(const std::string& path);
+// The path with every link resolved; a tail that does not exist yet is
+// kept as it stands. 0 or an error.
+int real_path(const std::string& path, std::string& out);
+// Gives write permission to all, or takes it from all; 0 or an error.
+int set_writable(const std::string& path, bool writable);
 
 // ---- drive locks ----------------------------------------------------------------------
 enum class LockResult { Held, InUse, Failed };

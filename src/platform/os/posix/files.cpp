@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/posix/posix.h"
 
@@ -180,10 +182,73 @@ int list_folder(const std::string& path, const std::function<void(const char* na
     }
 }
 
-std::filesystem::path to_path(const std::string& utf8) { return utf8; }
-
-std::string from_path(const std::filesystem::path& path) { return path.string(); }
-
 bool is_separator(char c) { return c == '/'; }
+
+const char SEPARATOR = '/';
+
+namespace {
+
+// An absolute path with "", "." and ".." components taken out (never
+// above the root).
+std::string normal(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+std::string from_current_folder(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::string here;
+    for (std::size_t size = 256; here.empty() && size <= (1u << 20); size *= 2) {
+        std::vector<char> buf(size);
+        if (::getcwd(buf.data(), size))
+            here = buf.data();
+        else if (errno != ERANGE)
+            break;
+    }
+    return here + "/" + path;
+}
+
+}  // namespace
+
+std::string absolute(const std::string& path) { return normal(from_current_folder(path)); }
+
+int real_path(const std::string& path, std::string& out) {
+    // The longest head that exists, resolved; the rest kept as it stands.
+    std::string head = from_current_folder(path), tail;
+    for (;;) {
+        if (char* resolved = ::realpath(head.c_str(), nullptr)) {
+            out = normal(std::string(resolved) + "/" + tail);
+            std::free(resolved);
+            return 0;
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || head == "/") return error(errno);
+        while (head.size() > 1 && head.back() == '/') head.pop_back();
+        std::size_t cut = head.rfind('/');
+        tail = head.substr(cut + 1) + (tail.empty() ? "" : "/" + tail);
+        head.resize(cut == 0 ? 1 : cut);
+    }
+}
+
+int set_writable(const std::string& path, bool writable) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return error(errno);
+    mode_t mode = st.st_mode & 07777;
+    mode = writable ? (mode | 0222) : (mode & ~mode_t(0222));
+    return ::chmod(path.c_str(), mode) == 0 ? 0 : error(errno);
+}
 
 }  // namespace os

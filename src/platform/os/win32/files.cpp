@@ -1,6 +1,8 @@
 // Files and devices on Windows: the wide calls, UTF-16 names.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/os/win32/win32.h"
 
@@ -278,10 +280,31 @@ int list_folder(const std::string& path, const std::function<void(const char* na
     return last_error();
 }
 
-std::filesystem::path to_path(const std::string& utf8) { return std::filesystem::path(win32::widen(utf8)); }
-
-std::string from_path(const std::filesystem::path& path) { return win32::narrow(path.native()); }
-
 bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+const char SEPARATOR = '\\';
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(win32::widen(path)), ec);
+    return win32::narrow(p.lexically_normal().native());
+}
+
+int real_path(const std::string& path, std::string& out) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(win32::widen(path)), ec);
+    if (ec) return ec.value() ? EACCES : ENOENT;
+    out = win32::narrow(p.native());
+    return 0;
+}
+
+int set_writable(const std::string& path, bool writable) {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    fs::permissions(fs::path(win32::widen(path)),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    writable ? fs::perm_options::add : fs::perm_options::remove, ec);
+    return ec ? EACCES : 0;
+}
 
 }  // namespace os
