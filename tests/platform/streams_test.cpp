@@ -93,6 +93,111 @@ TEST_F(DriveC, RewindStartsOverAndStillStopsAtCtrlZ) {
     dos::fclose(f);
 }
 
+// A drive C: over the folder whose readers count the reads that reach it.
+class CountingDrive : public host::Drive {
+public:
+    explicit CountingDrive(std::unique_ptr<host::Drive> inner) : inner_(std::move(inner)) {}
+    int open_file(const host::DosPath& p, std::unique_ptr<host::Reader>& reader) override {
+        std::unique_ptr<host::Reader> inner;
+        if (int r = inner_->open_file(p, inner)) return r;
+        reader = std::make_unique<Counted>(std::move(inner), reads);
+        return 0;
+    }
+    int read_file(const host::DosPath& p, std::string& d) override { return inner_->read_file(p, d); }
+    int write_file(const host::DosPath& p, const std::string& d) override { return inner_->write_file(p, d); }
+    int remove_file(const host::DosPath& p) override { return inner_->remove_file(p); }
+    int get_attributes(const host::DosPath& p, unsigned& a) override { return inner_->get_attributes(p, a); }
+    int set_attributes(const host::DosPath& p, unsigned a) override { return inner_->set_attributes(p, a); }
+    int make_dir(const host::DosPath& p) override { return inner_->make_dir(p); }
+    int list(const host::DosPath& p, std::vector<host::DirEntry>& e) override { return inner_->list(p, e); }
+    void forget_names() override { inner_->forget_names(); }
+    int reads = 0;  // reads and rewinds
+
+private:
+    struct Counted : host::Reader {
+        Counted(std::unique_ptr<host::Reader> r, int& n) : inner(std::move(r)), count(n) {}
+        long read(char* buf, std::size_t n) override { return ++count, inner->read(buf, n); }
+        int rewind() override { return ++count, inner->rewind(); }
+        std::unique_ptr<host::Reader> inner;
+        int& count;
+    };
+    std::unique_ptr<host::Drive> inner_;
+};
+
+// A rewound stream gives the same text again, from a line part-way or from
+// its end; a file one buffer holds is not read from the drive again.
+TEST_F(DriveC, RewindGivesTheSameTextAgain) {
+    std::string big;
+    for (int i = 0; i < 600; ++i) big += "LINE " + std::to_string(i) + "\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* mode;
+        bool read_again;  // whether a rewind reads the file again
+    } cases[] = {
+        {"small text", "A\r\nB\r\nC", "rt", false},
+        {"ctrl-z in the first buffer", std::string("A\r\n\x1a") + "B\r\n", "rt", false},
+        {"binary", std::string("A\r\n\x1a") + "B", "rb", false},
+        {"empty", "", "rt", false},
+        {"more than a buffer", big, "rt", true},
+        {"a buffer of carriage returns first", std::string(5000, '\r') + "A\r\n", "rt", true},
+    };
+    auto* counting = new CountingDrive(host::make_folder_drive(c.path()));
+    host::set_drive('C', std::unique_ptr<host::Drive>(counting));
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        testutil::write_file(c / "T.TXT", tc.bytes);
+        host::forget_drive_names();
+        dos::FILE* f = dos::fopen("C:\\T.TXT", tc.mode);
+        ASSERT_NE(f, nullptr);
+        auto rest = [&] {
+            std::string out;
+            char buf[128];
+            while (dos::fgets(buf, sizeof buf, f)) out += buf;
+            return out;
+        };
+        const std::string all = rest();
+        for (int stop_after : {0, 1}) {
+            dos::rewind(f);
+            int before = counting->reads;
+            char buf[128];
+            std::string got;
+            for (int i = 0; i < stop_after && dos::fgets(buf, sizeof buf, f); ++i) got += buf;
+            if (stop_after) dos::rewind(f), got.clear();
+            got += rest();
+            EXPECT_EQ(got, all) << stop_after;
+            EXPECT_EQ(counting->reads > before, tc.read_again) << stop_after;
+        }
+        dos::fclose(f);
+    }
+}
+
+// What the program writes, and what another program's command changed,
+// is read at the next rewind of a stream that held the whole file.
+TEST_F(DriveC, RewindAfterAChangeReadsTheNewText) {
+    testutil::write_file(c / "T.TXT", "OLD\r\n");
+    dos::FILE* f = dos::fopen("C:\\T.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[128];
+    ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_EQ(dos::fgets(buf, sizeof buf, f), nullptr);
+    dos::FILE* w = dos::fopen("C:\\T.TXT", "wt");
+    ASSERT_NE(w, nullptr);
+    dos::fputs("NEW\n", w);
+    ASSERT_EQ(dos::fclose(w), 0);
+    dos::rewind(f);
+    ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "NEW\n");
+    EXPECT_EQ(dos::fgets(buf, sizeof buf, f), nullptr);
+    // Behind the drive's back, then a command of another program.
+    testutil::write_file(c / "T.TXT", "OUTSIDE\r\n");
+    host::forget_drive_names();
+    dos::rewind(f);
+    ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "OUTSIDE\n");
+    dos::fclose(f);
+}
+
 TEST_F(DriveC, BinaryReadKeepsEveryByte) {
     testutil::write_file(c / "B.BIN", std::string("A\r\n\x1a") + "B");
     dos::FILE* f = dos::fopen("C:\\B.BIN", "rb");

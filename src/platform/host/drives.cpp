@@ -377,6 +377,7 @@ Drive* drive(char letter) {
 void forget_drive_names() {
     for (auto& d : drive_table())
         if (d) d->forget_names();
+    forget_whole_files('C', nullptr);
 }
 
 void set_drive(char letter, std::unique_ptr<Drive> d) {

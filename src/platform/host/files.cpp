@@ -26,7 +26,14 @@ struct FILE {
     bool ended = false;    // read: the file's end or a text-mode Ctrl-Z reached
     bool ctrl_z = false;   // read: the buffered bytes end where a Ctrl-Z was
     bool at_start = true;  // read: nothing read since the open or the last rewind
-    std::string data;      // write: the file as on disk
+    // read: a file that one buffer held whole stays there, and a rewind
+    // replays it instead of reading the file again (the scans rewind often).
+    int fills = 0;       // reads that gave bytes since the open or the last rewind
+    bool whole = false;  // buf holds all the file gives: whole_len bytes
+    bool whole_ctrl_z = false;
+    std::size_t whole_len = 0;
+    bool replaying = false;  // the file ends where the buffer does
+    std::string data;        // write: the file as on disk
     std::unique_ptr<host::Reader> reader;
     std::array<char, 4096> buf{};
     std::size_t pos = 0, len = 0;  // read: next byte and bytes in buf
@@ -66,7 +73,7 @@ std::size_t drop_cr(char* b, std::size_t n) {
 bool refill(FILE* f) {
     for (;;) {
         if (f->ended || f->error) return false;
-        if (f->ctrl_z) {
+        if (f->ctrl_z || f->replaying) {
             f->ended = true;
             return false;
         }
@@ -81,17 +88,30 @@ bool refill(FILE* f) {
             return false;
         }
         f->pos = 0;
-        f->len = static_cast<std::size_t>(n);
-        if (f->len == 0) {
+        if (n == 0) {
+            // The one fill before, if any, is still in the buffer.
+            if (f->fills <= 1) {
+                f->whole = true;
+                f->whole_len = f->fills ? f->len : 0;
+                f->whole_ctrl_z = false;
+            }
+            f->len = 0;
             f->ended = true;
             return false;
         }
+        ++f->fills;
+        f->len = static_cast<std::size_t>(n);
         if (!f->text) return true;
         if (auto* z = static_cast<char*>(std::memchr(f->buf.data(), 0x1A, f->len))) {
             f->len = static_cast<std::size_t>(z - f->buf.data());
             f->ctrl_z = true;
         }
         f->len = drop_cr(f->buf.data(), f->len);
+        if (f->ctrl_z && f->fills == 1) {
+            f->whole = true;
+            f->whole_len = f->len;
+            f->whole_ctrl_z = true;
+        }
         if (f->len) return true;
     }
 }
@@ -111,6 +131,7 @@ int flush_stream(FILE* f) {
         return -1;
     }
     f->dirty = false;
+    host::forget_whole_files(f->letter, &f->path);
     return 0;
 }
 
@@ -191,6 +212,13 @@ void rewind(FILE* stream) {
     if (stream->at_start) return;
     stream->pos = stream->len = 0;
     stream->ended = stream->ctrl_z = false;
+    if (stream->whole && !stream->error) {
+        stream->len = stream->whole_len;
+        stream->ctrl_z = stream->whole_ctrl_z;
+        stream->replaying = true;
+        return;
+    }
+    stream->fills = 0;
     stream->error = host::access(stream->letter, [&] { return stream->reader->rewind(); }) != 0;
     stream->at_start = !stream->error;
 }
@@ -368,5 +396,12 @@ void spare_get(Spare* block, std::uint32_t at, void* dst, std::size_t n) {
 namespace host {
 
 int flush_all_streams() { return dos::flushall() < 0 ? -1 : 0; }
+
+void forget_whole_files(char letter, const DosPath* path) {
+    for (dos::FILE* f : dos::open_streams())
+        if (!path || (f->letter == letter && f->path == *path)) {
+            f->whole = false;  // a replay under way ends with the buffer; the next rewind reads
+        }
+}
 
 }  // namespace host

@@ -44,6 +44,10 @@ void set_drive(char letter, std::unique_ptr<Drive> d);
 void reset_drives();  // back to what the environment says
 // Every drive reads its folders' names afresh (after a command of another program).
 void forget_drive_names();
+// Streams being read that hold their whole file read it again at their next
+// rewind: those of the file at path on drive letter (after a write to it),
+// or all (path null).
+void forget_whole_files(char letter, const DosPath* path);
 
 std::unique_ptr<Drive> make_folder_drive(const std::string& host_dir);
 // A host path: the name in the folder, with the system's separator.
