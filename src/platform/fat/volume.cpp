@@ -63,21 +63,36 @@ struct FatVolume::RootSync {
     }
 };
 
-int FatVolume::open_dir(const DosPath& path, Directory& dir) {
-    Directory* top;
-    if (int r = root(top)) return r;
-    dir = *top;
+int FatVolume::look_in(const DosPath& path, Directory*& dir, Directory& scratch) {
+    if (int r = root(dir)) return r;
     for (const std::string& part : path) {
         uint8_t name[11];
         if (!to_stored_name(part, name)) return E_PATH_NOT_FOUND;
-        long i = dir.find(name);
-        if (i < 0 || !(dir.entry(std::size_t(i)).attributes() & A_DIR)) return E_PATH_NOT_FOUND;
-        uint32_t first = dir.entry(std::size_t(i)).first_cluster();
+        long i = dir->find(name);
+        if (i < 0 || !(dir->entry(std::size_t(i)).attributes() & A_DIR)) return E_PATH_NOT_FOUND;
+        uint32_t first = dir->entry(std::size_t(i)).first_cluster();
         // ".." of a first-level directory points at the root as cluster 0.
         if (first == 0 || (bpb_.fat32() && first == bpb_.root_cluster)) first = 0;
-        if (int r = dir.load(dev_, bpb_, fat_, first)) return r;
+        if (int r = scratch.load(dev_, bpb_, fat_, first)) return r;
+        dir = &scratch;
     }
     return 0;
+}
+
+int FatVolume::open_dir(const DosPath& path, Directory& dir) {
+    Directory* found;
+    if (int r = look_in(path, found, dir)) return r;
+    if (found != &dir) dir = *found;
+    return 0;
+}
+
+int FatVolume::look_up(const DosPath& path, Directory*& dir, Directory& scratch, long& slot) {
+    if (path.empty()) return E_PATH_NOT_FOUND;
+    if (int r = look_in(DosPath(path.begin(), path.end() - 1), dir, scratch)) return r;
+    uint8_t name[11];
+    if (!to_stored_name(path.back(), name)) return E_PATH_NOT_FOUND;
+    slot = dir->find(name);
+    return slot < 0 ? E_NOT_FOUND : 0;
 }
 
 int FatVolume::locate(const DosPath& path, Directory& dir, uint8_t name[11]) {
@@ -91,30 +106,42 @@ int FatVolume::read_chain(const std::vector<uint32_t>& clusters, std::size_t byt
     const std::size_t cb = bpb_.cluster_bytes();
     if (clusters.size() * cb < bytes) return DEVICE_ERROR;
     std::size_t needed = (bytes + cb - 1) / cb;
-    std::vector<uint8_t> buf(needed * cb);
+    std::string buf(needed * cb, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(buf.data());
     for (std::size_t i = 0; i < needed;) {
         std::size_t j = i + 1;
         while (j < needed && clusters[j] == clusters[j - 1] + 1) ++j;
-        if (int r = read_sectors(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
-                                 buf.data() + i * cb))
+        if (int r =
+                read_sectors(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster), p + i * cb))
             return r;
         i = j;
     }
-    out.assign(reinterpret_cast<const char*>(buf.data()), bytes);
+    buf.resize(bytes);
+    out.swap(buf);
     return 0;
 }
 
+// The whole clusters straight from data; a last one that data fills only
+// in part (or not at all) from a cluster's buffer, zeros after the data.
 int FatVolume::write_chain(const std::vector<uint32_t>& clusters, const std::string& data) {
     const std::size_t cb = bpb_.cluster_bytes();
-    std::vector<uint8_t> buf(clusters.size() * cb, 0);
-    if (!data.empty()) std::memcpy(buf.data(), data.data(), data.size());
-    for (std::size_t i = 0; i < clusters.size();) {
+    const std::size_t full = std::min(clusters.size(), data.size() / cb);
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+    for (std::size_t i = 0; i < full;) {
         std::size_t j = i + 1;
-        while (j < clusters.size() && clusters[j] == clusters[j - 1] + 1) ++j;
-        if (int r = write_sectors(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster),
-                                  buf.data() + i * cb))
+        while (j < full && clusters[j] == clusters[j - 1] + 1) ++j;
+        if (int r =
+                write_sectors(bpb_.cluster_lba(clusters[i]), uint32_t((j - i) * bpb_.sectors_per_cluster), p + i * cb))
             return r;
         i = j;
+    }
+    if (full == clusters.size()) return 0;
+    std::vector<uint8_t> last(cb);
+    for (std::size_t i = full; i < clusters.size(); ++i) {
+        std::size_t from = std::min(data.size(), i * cb), n = std::min(data.size() - from, cb);
+        std::fill(last.begin(), last.end(), 0);
+        if (n) std::memcpy(last.data(), p + from, n);
+        if (int r = write_sectors(bpb_.cluster_lba(clusters[i]), bpb_.sectors_per_cluster, last.data())) return r;
     }
     return 0;
 }
@@ -157,10 +184,10 @@ int FatVolume::find_entry(const DosPath& path, Directory& dir, long& slot) {
 }
 
 Result FatVolume::read_file(const DosPath& path, std::string& data) {
-    Directory dir;
+    Directory *dir, scratch;
     long i;
-    if (int r = find_entry(path, dir, i)) return r;
-    RawEntry e = dir.entry(std::size_t(i));
+    if (int r = look_up(path, dir, scratch, i)) return r;
+    RawEntry e = dir->entry(std::size_t(i));
     if (e.attributes() & A_DIR) return E_ACCESS;
     std::vector<uint32_t> clusters;
     if (int r = fat_.chain(e.first_cluster(), clusters)) return r;
@@ -168,10 +195,10 @@ Result FatVolume::read_file(const DosPath& path, std::string& data) {
 }
 
 Result FatVolume::open_cursor(const DosPath& path, FileCursor& cursor) {
-    Directory dir;
+    Directory *dir, scratch;
     long i;
-    if (int r = find_entry(path, dir, i)) return r;
-    RawEntry e = dir.entry(std::size_t(i));
+    if (int r = look_up(path, dir, scratch, i)) return r;
+    RawEntry e = dir->entry(std::size_t(i));
     if (e.attributes() & A_DIR) return E_ACCESS;
     cursor = FileCursor{};
     cursor.first = cursor.cluster = e.first_cluster();
@@ -312,11 +339,10 @@ Result FatVolume::remove_file(const DosPath& path) {
 }
 
 Result FatVolume::get_attributes(const DosPath& path, unsigned& attributes) {
-    if (path.empty()) return E_PATH_NOT_FOUND;
-    Directory dir;
+    Directory *dir, scratch;
     long slot;
-    if (int r = find_entry(path, dir, slot)) return r;
-    attributes = dir.entry(std::size_t(slot)).attributes();
+    if (int r = look_up(path, dir, scratch, slot)) return r;
+    attributes = dir->entry(std::size_t(slot)).attributes();
     return 0;
 }
 
@@ -379,10 +405,10 @@ Result FatVolume::make_dir(const DosPath& path) {
 
 Result FatVolume::list(const DosPath& path, std::vector<DirEntry>& entries) {
     entries.clear();
-    Directory dir;
-    if (int r = open_dir(path, dir)) return r;
-    for (std::size_t i = 0; i < dir.count(); ++i) {
-        RawEntry e = dir.entry(i);
+    Directory *dir, scratch;
+    if (int r = look_in(path, dir, scratch)) return r;
+    for (std::size_t i = 0; i < dir->count(); ++i) {
+        RawEntry e = dir->entry(i);
         if (e.end()) break;
         if (e.deleted() || e.long_name()) continue;
         DirEntry d;

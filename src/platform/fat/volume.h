@@ -101,7 +101,13 @@ private:
     int locate(const DosPath& path, Directory& dir, uint8_t name[11]);
     // The directory holding an existing entry (loaded into dir) and its slot.
     int find_entry(const DosPath& path, Directory& dir, long& slot);
+    // A copy of the directory at path, to be changed.
     int open_dir(const DosPath& path, Directory& dir);
+    // The directory at path, only to look in: the root kept for the mount
+    // itself, or a subdirectory read into scratch.
+    int look_in(const DosPath& path, Directory*& dir, Directory& scratch);
+    // An existing entry, looked up as look_in does: its directory and slot.
+    int look_up(const DosPath& path, Directory*& dir, Directory& scratch, long& slot);
     int read_chain(const std::vector<uint32_t>& clusters, std::size_t bytes, std::string& out);
     int write_chain(const std::vector<uint32_t>& clusters, const std::string& data);
     // Writes zeroed clusters.

@@ -81,15 +81,14 @@ public:
     int read_file(const DosPath& path, std::string& data) override {
         std::unique_ptr<Reader> reader;
         if (int r = open_file(path, reader)) return r;
-        // Straight into the string, in pieces that grow with the file.
+        // A small piece at a time: the string grows only as far as the file.
         data.clear();
-        for (std::size_t piece = 4096;; piece = std::min<std::size_t>(piece * 2, 1 << 20)) {
-            std::size_t at = data.size();
-            data.resize(at + piece);
-            long n = reader->read(data.data() + at, piece);
-            data.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
+        char buf[8192];
+        for (;;) {
+            long n = reader->read(buf, sizeof buf);
             if (n < 0) return static_cast<int>(-n);
             if (n == 0) return 0;
+            data.append(buf, static_cast<std::size_t>(n));
         }
     }
 

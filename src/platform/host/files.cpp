@@ -9,12 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <memory>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/os/os.h"
 
 namespace dos {
+
+namespace {
+constexpr std::size_t BUFFER_SIZE = 4096;
+}
 
 struct FILE {
     char letter = 'C';
@@ -35,7 +40,7 @@ struct FILE {
     bool replaying = false;  // the file ends where the buffer does
     std::string data;        // write: the file as on disk
     std::unique_ptr<host::Reader> reader;
-    std::array<char, 4096> buf{};
+    std::unique_ptr<char[]> buf;   // read: BUFFER_SIZE bytes (a stream being written has none)
     std::size_t pos = 0, len = 0;  // read: next byte and bytes in buf
 };
 
@@ -80,7 +85,7 @@ bool refill(FILE* f) {
         long n = 0;
         f->at_start = false;
         int r = host::access(f->letter, [&] {
-            n = f->reader->read(f->buf.data(), f->buf.size());
+            n = f->reader->read(f->buf.get(), BUFFER_SIZE);
             return n < 0 ? static_cast<int>(-n) : 0;
         });
         if (r) {
@@ -102,11 +107,11 @@ bool refill(FILE* f) {
         ++f->fills;
         f->len = static_cast<std::size_t>(n);
         if (!f->text) return true;
-        if (auto* z = static_cast<char*>(std::memchr(f->buf.data(), 0x1A, f->len))) {
-            f->len = static_cast<std::size_t>(z - f->buf.data());
+        if (auto* z = static_cast<char*>(std::memchr(f->buf.get(), 0x1A, f->len))) {
+            f->len = static_cast<std::size_t>(z - f->buf.get());
             f->ctrl_z = true;
         }
-        f->len = drop_cr(f->buf.data(), f->len);
+        f->len = drop_cr(f->buf.get(), f->len);
         if (f->ctrl_z && f->fills == 1) {
             f->whole = true;
             f->whole_len = f->len;
@@ -148,6 +153,7 @@ FILE* fopen(const char* path, const char* mode) {
     host::Drive* d = host::drive(f->letter);
     int r = host::E_PATH_NOT_FOUND;
     if (d && mode[0] == 'r') {
+        f->buf.reset(new char[BUFFER_SIZE]);
         r = host::access(f->letter, [&] { return d->open_file(f->path, f->reader); });
     } else if (d && mode[0] == 'w' && strchr(mode, 'x')) {
         r = host::access(f->letter, [&] { return d->create_new_file(f->path); });
@@ -168,7 +174,7 @@ char* fgets(char* buf, int n, FILE* stream) {
     std::size_t i = 0;
     while (i < room) {
         if (stream->pos >= stream->len && !refill(stream)) break;
-        const char* p = stream->buf.data() + stream->pos;
+        const char* p = stream->buf.get() + stream->pos;
         std::size_t k = std::min(stream->len - stream->pos, room - i);
         const void* nl = std::memchr(p, '\n', k);
         std::size_t j = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1 : k;
