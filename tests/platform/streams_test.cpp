@@ -183,18 +183,20 @@ TEST_F(DriveC, RewindAfterAChangeReadsTheNewText) {
     EXPECT_EQ(dos::fgets(buf, sizeof buf, f), nullptr);
     dos::FILE* w = dos::fopen("C:\\T.TXT", "wt");
     ASSERT_NE(w, nullptr);
-    dos::fputs("NEW\n", w);
+    // Longer than a read buffer: all of it is read.
+    const std::string longer(5000, 'N');
+    dos::fputs((longer + "\n").c_str(), w);
     ASSERT_EQ(dos::fclose(w), 0);
     dos::rewind(f);
-    ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
-    EXPECT_STREQ(buf, "NEW\n");
-    EXPECT_EQ(dos::fgets(buf, sizeof buf, f), nullptr);
+    std::string got;
+    while (dos::fgets(buf, sizeof buf, f)) got += buf;
+    EXPECT_EQ(got, longer + "\n");
     // Behind the drive's back, then a command of another program.
-    testutil::write_file(c / "T.TXT", "OUTSIDE\r\n");
+    testutil::write_file(c / "T.TXT", "FROM OUTSIDE, LONGER STILL\r\n");
     host::forget_drive_names();
     dos::rewind(f);
     ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
-    EXPECT_STREQ(buf, "OUTSIDE\n");
+    EXPECT_STREQ(buf, "FROM OUTSIDE, LONGER STILL\n");
     dos::fclose(f);
 }
 

@@ -29,8 +29,8 @@ int errno_to_dos(int e, bool writing) {
 // Only a regular file is a file on the folder drive: a FIFO, device or
 // socket is a file that cannot be opened (and opening it must not wait).
 // 0 with the file in f, or a DOS result.
-int open_regular(const std::string& p, unsigned flags, os::File& f) {
-    if (int e = os::open(p, flags | os::FILE_ONLY, f)) return errno_to_dos(e, flags != os::READ);
+int open_regular(const std::string& p, unsigned flags, os::File& f, os::Info* info = nullptr) {
+    if (int e = os::open(p, flags | os::FILE_ONLY, f, info)) return errno_to_dos(e, flags != os::READ);
     return 0;
 }
 
@@ -50,19 +50,31 @@ bool inside_folder(const std::string& path, const std::string& dir) {
 
 namespace {
 
+// Reads a file up to the size it had when opened (or last rewound) and asks
+// no further: the drive is held for the run, so only the run changes its files.
 class FdReader : public Reader {
 public:
-    explicit FdReader(os::File f) : f_(f) {}
+    FdReader(os::File f, std::uint64_t size) : f_(f), size_(size) {}
     ~FdReader() override { os::close(f_); }
     long read(char* buf, std::size_t n) override {
+        if (done_ >= size_) return 0;
         std::size_t got = 0;
         if (int e = os::read(f_, buf, n, got)) return -static_cast<long>(errno_to_dos(e, false));
+        done_ += got;
+        if (got == 0) done_ = size_;  // cut short meanwhile
         return static_cast<long>(got);
     }
-    int rewind() override { return os::rewind(f_) == 0 ? 0 : critical(C_SEEK); }
+    // The file may have been written since (by the run): its size again.
+    int rewind() override {
+        os::Info st;
+        done_ = 0;
+        if (os::stat(f_, st) == 0) size_ = st.size;
+        return os::rewind(f_) == 0 ? 0 : critical(C_SEEK);
+    }
 
 private:
     os::File f_;
+    std::uint64_t size_, done_ = 0;
 };
 
 class FolderDrive : public Drive {
@@ -73,8 +85,9 @@ public:
         Found p;
         if (int r = find(path, p)) return r;
         os::File f = os::NO_FILE;
-        if (int r = open_regular(p.path, os::READ, f)) return r;
-        reader = std::make_unique<FdReader>(f);
+        os::Info st;
+        if (int r = open_regular(p.path, os::READ, f, &st)) return r;
+        reader = std::make_unique<FdReader>(f, st.size);
         return 0;
     }
 
@@ -96,9 +109,10 @@ public:
         Found p;
         if (int r = find_for_create(path, p)) return r;
         os::File f = os::NO_FILE;
-        if (int r = open_regular(p.path, os::WRITE | os::CREATE, f)) return r;
+        os::Info st;
+        if (int r = open_regular(p.path, os::WRITE | os::CREATE, f, &st)) return r;
         if (!p.name) add_name(p, false);
-        return write_all(f, data);
+        return write_all(f, data, st.size);
     }
 
     int create_new_file(const DosPath& path) override {
@@ -198,13 +212,15 @@ public:
     }
 
 private:
-    // The new contents over the old, then the old tail cut off. Cut to
-    // nothing first, a file would be written out to the disk at its close
-    // (ext4 does so for a file truncated to zero and written again) and
-    // each such close cost more than the rest of a run's calls together.
-    static int write_all(os::File f, const std::string& data) {
+    // The new contents over the old, then the old tail cut off (if the old
+    // file was longer). Cut to nothing first, a file would be written out to
+    // the disk at its close (ext4 does so for a file truncated to zero and
+    // written again) and each such close cost more than the rest of a run's
+    // calls together.
+    static int write_all(os::File f, const std::string& data, std::uint64_t old_size) {
         int err = os::write(f, data.data(), data.size());
-        if (int e = os::resize(f, err ? 0 : data.size()); e && !err) err = e;
+        if (err || old_size > data.size())
+            if (int e = os::resize(f, err ? 0 : data.size()); e && !err) err = e;
         if (int e = os::close(f); e && !err) err = e;
         return err ? errno_to_dos(err, true) : 0;
     }

@@ -23,6 +23,8 @@ std::string error_text(int error);
 using File = std::intptr_t;  // an open file or device
 constexpr File NO_FILE = -1;
 
+struct Info;
+
 enum Open : unsigned {
     READ = 0,
     WRITE = 1,
@@ -32,7 +34,8 @@ enum Open : unsigned {
     FILE_ONLY = 16  // only a regular file; anything else fails with ENODEV, and opening never waits
 };
 // Opens what path names with the Open flags; 0 with file set, or an error.
-int open(const std::string& path, unsigned flags, File& file);
+// info, when given, gets what the file opened is (its size as it was opened).
+int open(const std::string& path, unsigned flags, File& file, Info* info = nullptr);
 // Closes the file; 0, or an error of writing out what was held back.
 int close(File file);
 // Reads up to n bytes at the file's position; 0 with got (0 at the end), or an error.

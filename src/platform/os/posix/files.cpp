@@ -36,7 +36,7 @@ void fill(const struct stat& st, Info& info) {
 
 }  // namespace
 
-int open(const std::string& path, unsigned flags, File& file) {
+int open(const std::string& path, unsigned flags, File& file, Info* info) {
     int how = (flags & READ_WRITE) ? O_RDWR : (flags & WRITE) ? O_WRONLY : O_RDONLY;
     if (flags & CREATE) how |= O_CREAT;
     if (flags & EXCLUSIVE) how |= O_EXCL | O_NOFOLLOW;
@@ -52,6 +52,14 @@ int open(const std::string& path, unsigned flags, File& file) {
     if ((flags & FILE_ONLY) && (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(f);
         return ENODEV;
+    }
+    if (info) {
+        if (!(flags & FILE_ONLY) && ::fstat(f, &st) != 0) {
+            int e = errno;
+            ::close(f);
+            return error(e);
+        }
+        fill(st, *info);
     }
     file = f;
     return 0;

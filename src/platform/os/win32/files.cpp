@@ -75,7 +75,24 @@ using win32::system_path;
 
 std::string error_text(int e) { return e == NO_MEDIUM ? "No medium found" : std::strerror(e); }
 
-int open(const std::string& path, unsigned flags, File& file) {
+namespace {
+int open_handle(const std::string& path, unsigned flags, File& file);
+}
+
+int open(const std::string& path, unsigned flags, File& file, Info* info) {
+    if (int e = open_handle(path, flags, file)) return e;
+    if (info) {
+        if (int e = stat(file, *info)) {
+            close(file);
+            return e;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+int open_handle(const std::string& path, unsigned flags, File& file) {
     std::wstring wpath = system_path(path);
     DWORD access = (flags & READ_WRITE) ? GENERIC_READ | GENERIC_WRITE : (flags & WRITE) ? GENERIC_WRITE : GENERIC_READ;
     // A file this run holds is reached through its lock's own handle: the
@@ -107,6 +124,8 @@ int open(const std::string& path, unsigned flags, File& file) {
     file = win32::file(h);
     return 0;
 }
+
+}  // namespace
 
 int close(File file) { return CloseHandle(handle(file)) ? 0 : last_error(); }
 
