@@ -404,6 +404,32 @@ TEST(FatVolume, ReadFaultsReachTheCaller) {
     }
 }
 
+// A FAT's sectors are read together; one that cannot be read fails only
+// what needs it.
+TEST(FatVolume, FatSectorsReadTogetherAndAloneAfterAFault) {
+    MemoryDisk disk;
+    ASSERT_EQ(fat::format_volume(disk, {}), 0);
+    {
+        FatVolume vol(disk);
+        ASSERT_EQ(vol.mount(), 0);
+        ASSERT_EQ(vol.write_file({"A.TXT"}, "abc"), 0);  // cluster 2: the FAT's first sector
+    }
+    std::string got;
+    {
+        FatVolume vol(disk);
+        ASSERT_EQ(vol.mount(), 0);
+        std::size_t before = disk.reads_done();
+        EXPECT_EQ(vol.free_bytes(), 1457664ul - 512);
+        EXPECT_EQ(disk.reads_done() - before, 9u);  // each of the nine sectors once
+    }
+    disk.fail_read(2, critical(host::C_CRC), false);  // the FAT's second sector
+    FatVolume vol(disk);
+    ASSERT_EQ(vol.mount(), 0);
+    EXPECT_EQ(vol.read_file({"A.TXT"}, got), 0);
+    EXPECT_EQ(got, "abc");
+    EXPECT_EQ(vol.write_file({"B.TXT"}, std::string(400 * 512, 'b')), critical(host::C_CRC));
+}
+
 TEST(FatVolume, FormatStoppedPartWayLeavesAnUnformattedDisk) {
     MemoryDisk disk;
     ASSERT_EQ(fat::format_volume(disk, {}), 0);

@@ -75,15 +75,24 @@ FatTable::Sector* FatTable::find_sector(uint32_t index) const {
         return last_.at;
     }
     if (!dev_ || index >= bpb_.sectors_per_fat) return nullptr;
-    std::vector<uint8_t> buf(bpb_.bytes_per_sector);
-    uint32_t lba = (bpb_.fat_start() + bpb_.active_fat() * bpb_.sectors_per_fat + index) * bpb_.sector_ratio();
-    if (dosfs::Result r = dev_->read(lba, bpb_.sector_ratio(), buf.data())) {
-        if (!error_) error_ = r;
-        return nullptr;
+    // The sectors after it that are not read yet come along in the same
+    // read (a floppy's whole FAT at once); if that fails, this one alone.
+    constexpr uint32_t AHEAD = 16;
+    uint32_t count = 1;
+    while (count < AHEAD && index + count < bpb_.sectors_per_fat && !sectors_.count(index + count)) ++count;
+    const std::size_t size = bpb_.bytes_per_sector;
+    const uint32_t lba = (bpb_.fat_start() + bpb_.active_fat() * bpb_.sectors_per_fat + index) * bpb_.sector_ratio();
+    std::vector<uint8_t> buf(count * size);
+    if (count == 1 || dev_->read(lba, count * bpb_.sector_ratio(), buf.data()) != 0) {
+        count = 1;
+        if (dosfs::Result r = dev_->read(lba, bpb_.sector_ratio(), buf.data())) {
+            if (!error_) error_ = r;
+            return nullptr;
+        }
     }
-    Sector& s = sectors_[index];
-    s.now = std::move(buf);
-    return &s;
+    for (uint32_t k = 0; k < count; ++k)
+        sectors_[index + k].now.assign(buf.data() + k * size, buf.data() + (k + 1) * size);
+    return &sectors_[index];
 }
 
 void FatTable::note_undo(uint32_t index) {
