@@ -312,7 +312,7 @@ std::string absolute(const std::string& path) {
 int real_path(const std::string& path, std::string& out) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(win32::widen(path)), ec);
-    if (ec) return ec.value() ? EACCES : ENOENT;
+    if (ec) return ec == std::errc::no_such_file_or_directory ? ENOENT : EACCES;
     out = win32::narrow(p.native());
     return 0;
 }
