@@ -87,8 +87,8 @@ private:
         Sector* at = nullptr;
         LastSector() = default;
         LastSector(const LastSector&) {}
-        LastSector& operator=(const LastSector&) {
-            at = nullptr;
+        LastSector& operator=(const LastSector& other) {
+            if (this != &other) at = nullptr;
             return *this;
         }
     };
