@@ -181,6 +181,9 @@ TEST_F(DriveC, RewindAfterAChangeReadsTheNewText) {
     char buf[128];
     ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
     EXPECT_EQ(dos::fgets(buf, sizeof buf, f), nullptr);
+    dos::rewind(f);  // replayed from the buffer
+    ASSERT_NE(dos::fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "OLD\n");
     dos::FILE* w = dos::fopen("C:\\T.TXT", "wt");
     ASSERT_NE(w, nullptr);
     // Longer than a read buffer: all of it is read.

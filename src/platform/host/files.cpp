@@ -3,7 +3,6 @@
 // size; a stream being written (the program's own small files) is held in
 // memory and written whole when flushed.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +34,6 @@ struct FILE {
     // replays it instead of reading the file again (the scans rewind often).
     int fills = 0;       // reads that gave bytes since the open or the last rewind
     bool whole = false;  // buf holds all the file gives: whole_len bytes
-    bool whole_ctrl_z = false;
     std::size_t whole_len = 0;
     bool replaying = false;  // the file ends where the buffer does
     std::string data;        // write: the file as on disk
@@ -98,7 +96,6 @@ bool refill(FILE* f) {
             if (f->fills <= 1) {
                 f->whole = true;
                 f->whole_len = f->fills ? f->len : 0;
-                f->whole_ctrl_z = false;
             }
             f->len = 0;
             f->ended = true;
@@ -115,7 +112,6 @@ bool refill(FILE* f) {
         if (f->ctrl_z && f->fills == 1) {
             f->whole = true;
             f->whole_len = f->len;
-            f->whole_ctrl_z = true;
         }
         if (f->len) return true;
     }
@@ -218,10 +214,9 @@ void rewind(FILE* stream) {
     if (stream->at_start) return;
     stream->pos = stream->len = 0;
     stream->ended = stream->ctrl_z = false;
-    if (stream->whole && !stream->error) {
+    stream->replaying = stream->whole && !stream->error;
+    if (stream->replaying) {
         stream->len = stream->whole_len;
-        stream->ctrl_z = stream->whole_ctrl_z;
-        stream->replaying = true;
         return;
     }
     stream->fills = 0;
