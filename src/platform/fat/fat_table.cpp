@@ -47,26 +47,6 @@ dosfs::Result FatTable::load(SectorDevice& dev, const Bpb& bpb) {
     return 0;
 }
 
-void FatTable::init(const Bpb& bpb) {
-    dev_ = nullptr;
-    bpb_ = bpb;
-    sectors_.clear();
-    last_.at = nullptr;
-    undo_.clear();
-    undo_on_ = false;
-    error_ = 0;
-    fsinfo_ = false;
-    max_cluster_ = bpb.clusters() + 2;
-    for (uint32_t i = 0; i < bpb.sectors_per_fat; ++i) {
-        Sector& s = sectors_[i];
-        s.now.assign(bpb.bytes_per_sector, 0);
-        // Pretend the disk holds something else so that flush writes every sector.
-        s.disk.assign(bpb.fat_count, std::vector<uint8_t>(bpb.bytes_per_sector, 0xA5));
-    }
-    set(0, 0xF00 | bpb.media);
-    set(1, FAT_EOC);
-}
-
 FatTable::Sector* FatTable::find_sector(uint32_t index) const {
     auto it = sectors_.find(index);
     if (it != sectors_.end()) {
@@ -189,45 +169,9 @@ void FatTable::set(uint32_t cluster, uint32_t value) {
 
 uint32_t FatTable::free_clusters() const {
     if (fsinfo_ && free_count_ != FSINFO_UNKNOWN) return free_count_;
-    // Straight from the sector bytes: get() for each entry costs more than
-    // the reads (a FAT32 volume has millions). An unreadable entry is not free.
-    const std::size_t bps = bpb_.bytes_per_sector;
-    const Sector* s = nullptr;
-    std::size_t base = 0, end = 0;  // the bytes of the table s holds
-    auto at = [&](std::size_t offset) -> int {
-        if (offset < base || offset >= end) {
-            uint32_t index = uint32_t(offset / bps);
-            s = sector(index);
-            base = std::size_t(index) * bps;
-            end = base + bps;
-        }
-        return s ? s->now[offset - base] : -1;
-    };
-    // The entry's bytes, or -1 when one of them is unreadable.
-    auto entry = [&](std::size_t offset, std::size_t width) -> int64_t {
-        uint32_t v = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            int b = at(offset + i);
-            if (b < 0) return -1;
-            v |= uint32_t(b) << (8 * i);
-        }
-        return v;
-    };
+    // The raw entries: an unreadable one reads as all ones, not free.
     uint32_t n = 0;
-    for (uint32_t c = 2; c < max_cluster_; ++c) {
-        int64_t v;
-        switch (bpb_.fat_bits) {
-        case 12:
-            v = entry(std::size_t(c) * 3 / 2, 2);
-            if (v >= 0) v = c & 1 ? v >> 4 : v & 0xFFF;
-            break;
-        case 16: v = entry(std::size_t(c) * 2, 2); break;
-        default:
-            v = entry(std::size_t(c) * 4, 4);
-            if (v >= 0) v &= 0x0FFFFFFF;
-        }
-        n += v == 0;
-    }
+    for (uint32_t c = 2; c < max_cluster_; ++c) n += (raw_get(c) & 0x0FFFFFFF) == 0;
     if (fsinfo_ && !error_) const_cast<FatTable*>(this)->free_count_ = n;
     return n;
 }
@@ -336,14 +280,6 @@ dosfs::Result FatTable::flush(SectorDevice& dev) {
         disk_next_ = next_free_;
     }
     return 0;
-}
-
-const std::vector<uint8_t>& FatTable::bytes() const {
-    whole_.assign(std::size_t(bpb_.sectors_per_fat) * bpb_.bytes_per_sector, 0);
-    for (uint32_t i = 0; i < bpb_.sectors_per_fat; ++i)
-        if (Sector* s = sector(i))
-            std::memcpy(whole_.data() + std::size_t(i) * bpb_.bytes_per_sector, s->now.data(), s->now.size());
-    return whole_;
 }
 
 }  // namespace fat

@@ -25,9 +25,6 @@ public:
     // Ties the table to the volume `bpb` describes; reads nothing yet but
     // the FSInfo sector of FAT32. 0 or the device's result.
     dosfs::Result load(SectorDevice& dev, const Bpb& bpb);
-    // Starts an empty table for formatting: media byte in entry 0, entry 1
-    // end-of-chain, every sector to be written.
-    void init(const Bpb& bpb);
 
     // The entry of `cluster`, normalised: FAT_FREE, a next cluster, FAT_BAD
     // or FAT_EOC. A failed read gives FAT_BAD and notes the error.
@@ -61,8 +58,6 @@ public:
     // Writes the changed sectors to every FAT copy in use, then FAT32's
     // FSInfo; 0 or the device's result (what was written stays noted).
     dosfs::Result flush(SectorDevice& dev);
-    // The whole table's bytes (for formatting a floppy: every sector read).
-    const std::vector<uint8_t>& bytes() const;
 
 private:
     struct Sector {
@@ -106,7 +101,6 @@ private:
     uint32_t free_count_ = FSINFO_UNKNOWN, next_free_ = FSINFO_UNKNOWN;
     uint32_t disk_free_ = FSINFO_UNKNOWN, disk_next_ = FSINFO_UNKNOWN;
     uint32_t undo_free_ = FSINFO_UNKNOWN, undo_next_ = FSINFO_UNKNOWN;
-    mutable std::vector<uint8_t> whole_;
 };
 
 }  // namespace fat

@@ -127,7 +127,8 @@ private:
     int read_sectors(uint32_t lba, uint32_t count, uint8_t* buf);
     int write_sectors(uint32_t lba, uint32_t count, const uint8_t* buf);
     // The root directory, read once per mount and kept in step with every
-    // change this volume makes to it; each lookup starts from a copy.
+    // change this volume makes to it; lookups use it in place, a change
+    // works on a copy.
     int root(Directory*& dir);
     struct RootSync;
 

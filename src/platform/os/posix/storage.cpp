@@ -41,7 +41,7 @@ bool read_line(const std::string& p, std::string& out) {
     return true;
 }
 
-// Decimal digits, and nothing else but what follows them.
+// The decimal number a value starts with (sysfs ends its values with a line feed).
 bool parse_number(const std::string& s, std::uint64_t& out) {
     if (s.empty() || s[0] < '0' || s[0] > '9') return false;
     errno = 0;
