@@ -32,6 +32,10 @@ dosfs::Result FatTable::load(SectorDevice& dev, const Bpb& bpb) {
     max_cluster_ = bpb.clusters() + 2;
     fsinfo_ = false;
     free_count_ = next_free_ = disk_free_ = disk_next_ = FSINFO_UNKNOWN;
+    // Only a power-of-two sector size parses as a volume.
+    if (bpb.bytes_per_sector < SECTOR_SIZE || (bpb.bytes_per_sector & (bpb.bytes_per_sector - 1)))
+        return dosfs::DEVICE_ERROR;
+    for (sector_shift_ = 0; (1u << sector_shift_) < bpb.bytes_per_sector; ++sector_shift_) {}
     if (bpb.fat32() && bpb.fsinfo_sector) {
         uint8_t s[SECTOR_SIZE];
         if (dosfs::Result r = dev.read(bpb.fsinfo_sector * bpb.sector_ratio(), 1, s)) return r;
@@ -80,12 +84,12 @@ void FatTable::note_undo(uint32_t index) {
 }
 
 void FatTable::put_byte(std::size_t offset, uint8_t value) {
-    uint32_t index = uint32_t(offset / bpb_.bytes_per_sector);
+    uint32_t index = uint32_t(offset >> sector_shift_);
     Sector* s = sector(index);
     if (!s) return;
     if (s->disk.empty()) s->disk.assign(bpb_.fat_count, s->now);
     note_undo(index);
-    s->now[offset % bpb_.bytes_per_sector] = value;
+    s->now[offset & (bpb_.bytes_per_sector - 1)] = value;
 }
 
 uint32_t FatTable::raw_get(uint32_t cluster) const {

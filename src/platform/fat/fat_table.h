@@ -68,8 +68,8 @@ private:
     Sector* sector(uint32_t index) const { return last_.at && last_.index == index ? last_.at : find_sector(index); }
     Sector* find_sector(uint32_t index) const;
     uint8_t byte(std::size_t offset) const {
-        Sector* s = sector(uint32_t(offset / bpb_.bytes_per_sector));
-        return s ? s->now[offset % bpb_.bytes_per_sector] : 0xFF;
+        Sector* s = sector(uint32_t(offset >> sector_shift_));
+        return s ? s->now[offset & (bpb_.bytes_per_sector - 1)] : 0xFF;
     }
     void put_byte(std::size_t offset, uint8_t value);
     uint32_t raw_get(uint32_t cluster) const;
@@ -96,6 +96,7 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> undo_;
     bool undo_on_ = false;
     uint32_t max_cluster_ = 0;
+    unsigned sector_shift_ = 9;  // log2 of the sector size (a power of two): no division per entry
     // FAT32 FSInfo: what the disk holds and what it should hold.
     bool fsinfo_ = false;
     uint32_t free_count_ = FSINFO_UNKNOWN, next_free_ = FSINFO_UNKNOWN;
