@@ -4,6 +4,8 @@
 # device over that loop device, C: as a loop device and A: its image, a
 # partition and its whole disk, a mapped device. Each is refused at set-up
 # (one line on standard error, status 2) with C: byte for byte as it was.
+# Nor by a name changed after set-up: the floppy's name made a link to a
+# file of C: while the run waits at the diskette prompt.
 # Roads this machine cannot build (no loop devices, no partitions on them,
 # no device mapper) are skipped with a line that says so.
 set -euo pipefail
@@ -89,3 +91,47 @@ for row in "${rows[@]}"; do
   [ "$(folder_sum)" = "$fsum" ] || fail "C:'s folder changed"
   echo "ok: $case"
 done
+
+# The floppy checked and held at set-up is the one written: its name made a
+# link to a floppy-sized file of C: (the held file moved aside) while the
+# run waits at the diskette prompt.
+case="the floppy's name made a link to a file of C: after set-up"
+mkfifo "$work/answers"
+env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/new.img" "$bin" < "$work/answers" \
+  > "$work/out.txt" 2> "$work/err.txt" &
+run=$!
+exec 3> "$work/answers"
+printf 'y\n' >&3
+for _ in $(seq 200); do grep -q "Insert new diskette" "$work/out.txt" && break; sleep 0.05; done
+grep -q "Insert new diskette" "$work/out.txt" || fail "no diskette prompt"
+mv "$work/new.img" "$work/held.img"
+ln -s "$work/c/inside.img" "$work/new.img"
+printf '\nn\n \n' >&3
+exec 3>&-
+status=0
+wait "$run" || status=$?
+[ "$status" = 0 ] || fail "status $status"
+[ "$(folder_sum)" = "$fsum" ] || fail "C:'s folder changed"
+[ -L "$work/new.img" ] || fail "the link put in the floppy's place is gone"
+mtype -i "$work/held.img" ::CONFIG.SYS | grep -q FILES=40 || fail "the held floppy has no CONFIG.SYS"
+echo "ok: $case"
+
+# A floppy image the set-up made is removed at the end while still empty,
+# but only while its name leads to it.
+case="an empty floppy made at set-up whose name leads elsewhere at the end"
+mkfifo "$work/answers-2"
+env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/made.img" "$bin" < "$work/answers-2" \
+  > "$work/out.txt" 2> "$work/err.txt" &
+run=$!
+exec 3> "$work/answers-2"
+for _ in $(seq 200); do [ -s "$work/out.txt" ] && break; sleep 0.05; done
+[ -f "$work/made.img" ] && [ ! -s "$work/made.img" ] || fail "no empty floppy image made at set-up"
+mv "$work/made.img" "$work/made-aside.img"
+ln -s "$work/other.img" "$work/made.img"
+printf 'n\n' >&3
+exec 3>&-
+status=0
+wait "$run" || status=$?
+[ "$status" = 1 ] || fail "status $status (the answer was no)"
+[ -L "$work/made.img" ] || fail "the link put in the floppy's place was removed"
+echo "ok: $case"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -36,7 +37,29 @@ void fill(const struct stat& st, Info& info) {
 
 }  // namespace
 
+namespace {
+
+// A file the run holds locked is reached through the lock's descriptor:
+// what the run checked and locked is what it reads and writes, whatever
+// the name leads to meanwhile.
+int open_held(int held, int held_mode, unsigned flags, File& file, Info* info) {
+    if ((flags & (WRITE | READ_WRITE)) && held_mode == O_RDONLY) return EACCES;  // as opening it to write would
+    struct stat st {};
+    if (((flags & FILE_ONLY) || info) && ::fstat(held, &st) != 0) return error(errno);
+    if ((flags & FILE_ONLY) && !S_ISREG(st.st_mode)) return ENODEV;
+    int f = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (f < 0) return error(errno);
+    if (info) fill(st, *info);
+    file = f;
+    return 0;
+}
+
+}  // namespace
+
 int open(const std::string& path, unsigned flags, File& file, Info* info) {
+    int held_mode = 0;
+    int held = (flags & EXCLUSIVE) ? -1 : posix::held_drive(path, held_mode);
+    if (held >= 0) return open_held(held, held_mode, flags, file, info);
     int how = (flags & READ_WRITE) ? O_RDWR : (flags & WRITE) ? O_WRONLY : O_RDONLY;
     if (flags & CREATE) how |= O_CREAT;
     if (flags & EXCLUSIVE) how |= O_EXCL | O_NOFOLLOW;
@@ -131,7 +154,9 @@ int sync(File file) {
 
 int stat(const std::string& path, Info& info) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return error(errno);
+    int held_mode = 0;
+    int held = posix::held_drive(path, held_mode);
+    if (held >= 0 ? ::fstat(held, &st) != 0 : ::stat(path.c_str(), &st) != 0) return error(errno);
     fill(st, info);
     return 0;
 }
@@ -234,13 +259,40 @@ std::string from_current_folder(const std::string& path) {
 
 std::string absolute(const std::string& path) { return normal(from_current_folder(path)); }
 
+namespace {
+
+// The path the system resolved for an open descriptor, as /proc gives it:
+// one look instead of a readlink of every folder on the way. False where
+// /proc tells nothing.
+bool resolved_path(int fd, std::string& out) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buf[4096];
+    ssize_t n = ::readlink(link, buf, sizeof buf);
+    if (n <= 0 || std::size_t(n) >= sizeof buf || buf[0] != '/') return false;
+    out.assign(buf, std::size_t(n));
+    return true;
+}
+
+}  // namespace
+
 int real_path(const std::string& path, std::string& out) {
     // The longest head that exists, resolved; the rest kept as it stands.
     std::string head = from_current_folder(path), tail;
     for (;;) {
-        if (char* resolved = ::realpath(head.c_str(), nullptr)) {
-            out = normal(std::string(resolved) + "/" + tail);
-            std::free(resolved);
+        // Opened only as a place: nothing a device does at an open happens.
+        int f = ::open(head.c_str(), O_PATH | O_CLOEXEC);
+        if (f >= 0) {
+            std::string resolved;
+            bool known = resolved_path(f, resolved);
+            ::close(f);
+            if (!known) {
+                char* r = ::realpath(head.c_str(), nullptr);
+                if (!r) return error(errno);
+                resolved = r;
+                std::free(r);
+            }
+            out = normal(resolved + "/" + tail);
             return 0;
         }
         if ((errno != ENOENT && errno != ENOTDIR) || head == "/") return error(errno);

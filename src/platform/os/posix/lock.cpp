@@ -7,8 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "platform/os/os.h"
+#include "platform/os/posix/posix.h"
 
 namespace os {
 
@@ -16,14 +17,22 @@ namespace {
 
 constexpr int MAX_LOCKS = 4;
 int held[MAX_LOCKS] = {-1, -1, -1, -1};
+// Each held descriptor's path as given, its access mode and whether it is
+// a regular file or a folder; never read in an interrupt handler.
+std::string held_path[MAX_LOCKS];
+int held_mode[MAX_LOCKS];
+bool held_plain[MAX_LOCKS];
 // A file made only to be held: its path, deleted at release if still empty.
 char created[4096] = "";
 int created_fd = -1;
 
-void keep(int fd) {
-    for (int& h : held)
-        if (h < 0) {
-            h = fd;
+void keep(int fd, const std::string& path, int mode, bool plain) {
+    for (int i = 0; i < MAX_LOCKS; ++i)
+        if (held[i] < 0) {
+            held_path[i] = path;
+            held_mode[i] = mode;
+            held_plain[i] = plain;
+            held[i] = fd;
             return;
         }
 }
@@ -33,29 +42,33 @@ void keep(int fd) {
 LockResult lock_drive(const std::string& path, bool create_missing, int& err, bool qemu_locks) {
     err = 0;
     bool made = false;
+    int mode = O_RDONLY;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    bool known = fd >= 0 && ::fstat(fd, &st) == 0;  // st is of fd
+    if (known && !S_ISDIR(st.st_mode)) {
         // A file or device: opened again for writing, to take a write lock.
         int rw = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (rw >= 0) {
             ::close(fd);
             fd = rw;
+            mode = O_RDWR;
+            known = false;
         }
     } else if (fd < 0 && errno == ENOENT && create_missing && path.size() < sizeof created) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         made = fd >= 0;
+        mode = O_RDWR;
     }
     // What cannot be opened cannot be written either: the drive itself
     // reports it to the run as DOS would.
     if (fd < 0) return LockResult::Held;
-    if (::fstat(fd, &st) != 0) {
+    if (!known && ::fstat(fd, &st) != 0) {
         err = errno;
         ::close(fd);
         return LockResult::Failed;
     }
     if (!S_ISDIR(st.st_mode) && !qemu_locks) {
-        int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
         struct flock fl {};
         fl.l_type = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
         fl.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however it grows
@@ -76,15 +89,33 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err, bo
         std::memcpy(created, path.c_str(), path.size() + 1);
         created_fd = fd;
     }
-    keep(fd);
+    keep(fd, path, mode, S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
     return LockResult::Held;
 }
+
+namespace posix {
+
+int held_drive(const std::string& path, int& access_mode) {
+    for (int i = 0; i < MAX_LOCKS; ++i)
+        if (held[i] >= 0 && held_plain[i] && held_path[i] == path) {
+            access_mode = held_mode[i];
+            return held[i];
+        }
+    return -1;
+}
+
+}  // namespace posix
 
 void release_drive_locks() {
     stop_server();  // the image closed by its server before it is free
     if (created_fd >= 0) {
-        struct stat st {};
-        if (::fstat(created_fd, &st) == 0 && st.st_size == 0) ::unlink(created);
+        // Only while the name still leads to the file made, not to what
+        // was put in its place meanwhile.
+        struct stat st {
+        }, named{};
+        if (::fstat(created_fd, &st) == 0 && st.st_size == 0 && ::lstat(created, &named) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            ::unlink(created);
         created_fd = -1;
     }
     for (int& h : held)

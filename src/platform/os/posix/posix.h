@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <string>
 
 #include "platform/os/os.h"
 
@@ -15,5 +16,11 @@ inline int error(int e) {
     if (e == EDQUOT) return ENOSPC;  // a full disk, to the program
     return e;
 }
+
+// The descriptor a drive lock holds on the regular file or folder path
+// (spelled as it was locked) and its access mode (O_RDONLY, O_RDWR); -1
+// when none is held. It stays the lock's. A device is opened afresh each
+// time: an open is where the system notices a changed medium.
+int held_drive(const std::string& path, int& access_mode);
 
 }  // namespace os::posix
