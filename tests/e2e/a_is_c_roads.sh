@@ -135,3 +135,20 @@ wait "$run" || status=$?
 [ "$status" = 1 ] || fail "status $status (the answer was no)"
 [ -L "$work/made.img" ] || fail "the link put in the floppy's place was removed"
 echo "ok: $case"
+
+# Where /proc is not there (hidden here in a mount namespace of its own),
+# links are resolved folder by folder.
+case="a floppy through a link to C:'s folder, with no /proc"
+if unshare -m true 2> /dev/null; then
+  ln -s "$work/c" "$work/c-link"
+  status=0
+  printf 'n\n' | unshare -m sh -c 'mount -t tmpfs none /proc && exec env -u COMSPEC QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$3"' \
+    sh "$work/c" "$work/c-link/inside.img" "$bin" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+  [ "$status" = 2 ] || fail "status $status"
+  expected="quillboot: QUILLBOOT_DRIVE_A=$work/c-link/inside.img: the floppy would be a file inside drive C: (QUILLBOOT_DRIVE_C=$work/c)"
+  [ "$(cat "$work/err.txt")" = "$expected" ] || fail "message: $(cat "$work/err.txt")"
+  [ "$(folder_sum)" = "$fsum" ] || fail "C:'s folder changed"
+  echo "ok: $case"
+else
+  echo "skipped: $case (no mount namespace here)"
+fi
