@@ -92,24 +92,40 @@ for row in "${rows[@]}"; do
   echo "ok: $case"
 done
 
+# Runs with A: at $1, answered step by step: start_run starts it reading
+# from a pipe held open on fd 3, wait_for waits until its output holds $1
+# (anything, when empty), end_run sends the last answers $1 and waits for
+# it, leaving its status in $status.
+start_run() {
+  rm -f "$work/answers"
+  mkfifo "$work/answers"
+  : > "$work/out.txt"
+  env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$1" "$bin" < "$work/answers" \
+    > "$work/out.txt" 2> "$work/err.txt" &
+  run=$!
+  exec 3> "$work/answers"
+}
+wait_for() {
+  for _ in $(seq 200); do grep -q -- "$1" "$work/out.txt" && return; sleep 0.05; done
+  fail "no '$1' shown"
+}
+end_run() {
+  printf '%b' "$1" >&3
+  exec 3>&-
+  status=0
+  wait "$run" || status=$?
+}
+
 # The floppy checked and held at set-up is the one written: its name made a
 # link to a floppy-sized file of C: (the held file moved aside) while the
 # run waits at the diskette prompt.
 case="the floppy's name made a link to a file of C: after set-up"
-mkfifo "$work/answers"
-env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/new.img" "$bin" < "$work/answers" \
-  > "$work/out.txt" 2> "$work/err.txt" &
-run=$!
-exec 3> "$work/answers"
+start_run "$work/new.img"
 printf 'y\n' >&3
-for _ in $(seq 200); do grep -q "Insert new diskette" "$work/out.txt" && break; sleep 0.05; done
-grep -q "Insert new diskette" "$work/out.txt" || fail "no diskette prompt"
+wait_for "Insert new diskette"
 mv "$work/new.img" "$work/held.img"
 ln -s "$work/c/inside.img" "$work/new.img"
-printf '\nn\n \n' >&3
-exec 3>&-
-status=0
-wait "$run" || status=$?
+end_run '\nn\n \n'
 [ "$status" = 0 ] || fail "status $status"
 [ "$(folder_sum)" = "$fsum" ] || fail "C:'s folder changed"
 [ -L "$work/new.img" ] || fail "the link put in the floppy's place is gone"
@@ -119,19 +135,12 @@ echo "ok: $case"
 # A floppy image the set-up made is removed at the end while still empty,
 # but only while its name leads to it.
 case="an empty floppy made at set-up whose name leads elsewhere at the end"
-mkfifo "$work/answers-2"
-env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$work/made.img" "$bin" < "$work/answers-2" \
-  > "$work/out.txt" 2> "$work/err.txt" &
-run=$!
-exec 3> "$work/answers-2"
-for _ in $(seq 200); do [ -s "$work/out.txt" ] && break; sleep 0.05; done
+start_run "$work/made.img"
+wait_for ""
 [ -f "$work/made.img" ] && [ ! -s "$work/made.img" ] || fail "no empty floppy image made at set-up"
 mv "$work/made.img" "$work/made-aside.img"
 ln -s "$work/other.img" "$work/made.img"
-printf 'n\n' >&3
-exec 3>&-
-status=0
-wait "$run" || status=$?
+end_run 'n\n'
 [ "$status" = 1 ] || fail "status $status (the answer was no)"
 [ -L "$work/made.img" ] || fail "the link put in the floppy's place was removed"
 echo "ok: $case"
