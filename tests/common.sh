@@ -35,3 +35,29 @@ count_failures() {
     failures=$((failures + 1))
   }
 }
+
+# A run answered step by step, for a test with $bin, $work and fail:
+# start_run C A starts quillboot on drive C: C and A: A, its answers read
+# from a pipe held open on fd 3, its output in $work/out.txt and
+# $work/err.txt; wait_for TEXT waits until the output holds TEXT (anything,
+# when empty); end_run ANSWERS sends the last answers (printf %b) and waits
+# for the run, its status left in $status.
+start_run() {
+  rm -f "$work/answers"
+  mkfifo "$work/answers"
+  : > "$work/out.txt"
+  env -u COMSPEC QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$bin" < "$work/answers" \
+    > "$work/out.txt" 2> "$work/err.txt" &
+  run=$!
+  exec 3> "$work/answers"
+}
+wait_for() {
+  for _ in $(seq 200); do grep -q -- "$1" "$work/out.txt" && return; sleep 0.05; done
+  fail "no '$1' shown"
+}
+end_run() {
+  printf '%b' "$1" >&3
+  exec 3>&-
+  status=0
+  wait "$run" || status=$?
+}

@@ -9,6 +9,7 @@
 # Roads this machine cannot build (no loop devices, no partitions on them,
 # no device mapper) are skipped with a line that says so.
 set -euo pipefail
+. "$(dirname "$0")/../common.sh"
 bin=$1
 work=$(mktemp -d)
 loops=()
@@ -92,35 +93,11 @@ for row in "${rows[@]}"; do
   echo "ok: $case"
 done
 
-# Runs with A: at $1, answered step by step: start_run starts it reading
-# from a pipe held open on fd 3, wait_for waits until its output holds $1
-# (anything, when empty), end_run sends the last answers $1 and waits for
-# it, leaving its status in $status.
-start_run() {
-  rm -f "$work/answers"
-  mkfifo "$work/answers"
-  : > "$work/out.txt"
-  env -u COMSPEC QUILLBOOT_DRIVE_C="$work/c" QUILLBOOT_DRIVE_A="$1" "$bin" < "$work/answers" \
-    > "$work/out.txt" 2> "$work/err.txt" &
-  run=$!
-  exec 3> "$work/answers"
-}
-wait_for() {
-  for _ in $(seq 200); do grep -q -- "$1" "$work/out.txt" && return; sleep 0.05; done
-  fail "no '$1' shown"
-}
-end_run() {
-  printf '%b' "$1" >&3
-  exec 3>&-
-  status=0
-  wait "$run" || status=$?
-}
-
 # The floppy checked and held at set-up is the one written: its name made a
 # link to a floppy-sized file of C: (the held file moved aside) while the
 # run waits at the diskette prompt.
 case="the floppy's name made a link to a file of C: after set-up"
-start_run "$work/new.img"
+start_run "$work/c" "$work/new.img"
 printf 'y\n' >&3
 wait_for "Insert new diskette"
 mv "$work/new.img" "$work/held.img"
@@ -135,7 +112,7 @@ echo "ok: $case"
 # A floppy image the set-up made is removed at the end while still empty,
 # but only while its name leads to it.
 case="an empty floppy made at set-up whose name leads elsewhere at the end"
-start_run "$work/made.img"
+start_run "$work/c" "$work/made.img"
 wait_for ""
 [ -f "$work/made.img" ] && [ ! -s "$work/made.img" ] || fail "no empty floppy image made at set-up"
 mv "$work/made.img" "$work/made-aside.img"

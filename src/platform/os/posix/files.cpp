@@ -60,16 +60,17 @@ int open(const std::string& path, unsigned flags, File& file, Info* info) {
     int held_mode = 0;
     int held = (flags & EXCLUSIVE) ? -1 : posix::held_drive(path, held_mode);
     if (held >= 0) return open_held(held, held_mode, flags, file, info);
+    posix::Place at = posix::place_of(path);
     int how = (flags & READ_WRITE) ? O_RDWR : (flags & WRITE) ? O_WRONLY : O_RDONLY;
     if (flags & CREATE) how |= O_CREAT;
     if (flags & EXCLUSIVE) how |= O_EXCL | O_NOFOLLOW;
     struct stat st {};
     if (flags & FILE_ONLY) {
         // A FIFO, device or socket is no file, and opening it must not wait.
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ENODEV;
+        if (::fstatat(at.dir, at.name, &st, 0) == 0 && !S_ISREG(st.st_mode)) return ENODEV;
         how |= O_NONBLOCK;
     }
-    int f = ::open(path.c_str(), how | O_NOCTTY | O_CLOEXEC, 0666);
+    int f = ::openat(at.dir, at.name, how | O_NOCTTY | O_CLOEXEC, 0666);
     if (f < 0) return error(errno == ENXIO && (flags & FILE_ONLY) ? ENODEV : errno);
     // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.
     if ((flags & FILE_ONLY) && (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -156,7 +157,8 @@ int stat(const std::string& path, Info& info) {
     struct stat st {};
     int held_mode = 0;
     int held = posix::held_drive(path, held_mode);
-    if (held >= 0 ? ::fstat(held, &st) != 0 : ::stat(path.c_str(), &st) != 0) return error(errno);
+    posix::Place at = posix::place_of(path);
+    if (held >= 0 ? ::fstat(held, &st) != 0 : ::fstatat(at.dir, at.name, &st, 0) != 0) return error(errno);
     fill(st, info);
     return 0;
 }
@@ -177,16 +179,24 @@ int device_size(File file, std::uint64_t& bytes, bool& read_only) {
     return 0;
 }
 
-int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : error(errno); }
-
-int rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : error(errno);
+int remove(const std::string& path) {
+    posix::Place at = posix::place_of(path);
+    return ::unlinkat(at.dir, at.name, 0) == 0 ? 0 : error(errno);
 }
 
-int make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : error(errno); }
+int rename(const std::string& from, const std::string& to) {
+    posix::Place a = posix::place_of(from), b = posix::place_of(to);
+    return ::renameat(a.dir, a.name, b.dir, b.name) == 0 ? 0 : error(errno);
+}
+
+int make_folder(const std::string& path) {
+    posix::Place at = posix::place_of(path);
+    return ::mkdirat(at.dir, at.name, 0777) == 0 ? 0 : error(errno);
+}
 
 int list_folder(const std::string& path, const std::function<void(const char* name, bool link, bool folder)>& fn) {
-    int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    posix::Place at = posix::place_of(path);
+    int dir = ::openat(at.dir, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return error(errno);
     alignas(8) char buf[4096];
     for (;;) {
@@ -281,7 +291,8 @@ int real_path(const std::string& path, std::string& out) {
     std::string head = from_current_folder(path), tail;
     for (;;) {
         // Opened only as a place: nothing a device does at an open happens.
-        int f = ::open(head.c_str(), O_PATH | O_CLOEXEC);
+        posix::Place at = posix::place_of(head);
+        int f = ::openat(at.dir, at.name, O_PATH | O_CLOEXEC);
         if (f >= 0) {
             std::string resolved;
             bool known = resolved_path(f, resolved);
@@ -305,10 +316,11 @@ int real_path(const std::string& path, std::string& out) {
 
 int set_writable(const std::string& path, bool writable) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return error(errno);
+    posix::Place at = posix::place_of(path);
+    if (::fstatat(at.dir, at.name, &st, 0) != 0) return error(errno);
     mode_t mode = st.st_mode & 07777;
     mode = writable ? (mode | 0222) : (mode & ~mode_t(0222));
-    return ::chmod(path.c_str(), mode) == 0 ? 0 : error(errno);
+    return ::fchmodat(at.dir, at.name, mode, 0) == 0 ? 0 : error(errno);
 }
 
 }  // namespace os

@@ -22,16 +22,18 @@ int held[MAX_LOCKS] = {-1, -1, -1, -1};
 std::string held_path[MAX_LOCKS];
 int held_mode[MAX_LOCKS];
 bool held_plain[MAX_LOCKS];
+bool held_folder[MAX_LOCKS];
 // A file made only to be held: its path, deleted at release if still empty.
 char created[4096] = "";
 int created_fd = -1;
 
-void keep(int fd, const std::string& path, int mode, bool plain) {
+void keep(int fd, const std::string& path, int mode, const struct stat& st) {
     for (int i = 0; i < MAX_LOCKS; ++i)
         if (held[i] < 0) {
             held_path[i] = path;
             held_mode[i] = mode;
-            held_plain[i] = plain;
+            held_plain[i] = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+            held_folder[i] = S_ISDIR(st.st_mode);
             held[i] = fd;
             return;
         }
@@ -89,7 +91,7 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err, bo
         std::memcpy(created, path.c_str(), path.size() + 1);
         created_fd = fd;
     }
-    keep(fd, path, mode, S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+    keep(fd, path, mode, st);
     return LockResult::Held;
 }
 
@@ -102,6 +104,24 @@ int held_drive(const std::string& path, int& access_mode) {
             return held[i];
         }
     return -1;
+}
+
+Place place_of(const std::string& path) {
+    for (int i = 0; i < MAX_LOCKS; ++i) {
+        if (held[i] < 0 || !held_folder[i]) continue;
+        const std::string& base = held_path[i];
+        std::size_t n = base.size();
+        if (n == 0) continue;
+        while (n > 1 && base[n - 1] == '/') --n;  // "c/" is "c"; "/" stays
+        if (path.compare(0, n, base, 0, n) != 0) continue;
+        std::size_t at = n;
+        if (base[n - 1] != '/') {  // the prefix must end at a separator
+            if (at < path.size() && path[at] != '/') continue;
+        }
+        while (at < path.size() && path[at] == '/') ++at;
+        return {held[i], at < path.size() ? path.c_str() + at : "."};
+    }
+    return {AT_FDCWD, path.c_str()};
 }
 
 }  // namespace posix

@@ -23,4 +23,15 @@ inline int error(int e) {
 // time: an open is where the system notices a changed medium.
 int held_drive(const std::string& path, int& access_mode);
 
+// Where a call reaches path: a path inside a folder the run holds is taken
+// from the lock's descriptor of it (dir, and the rest of the path in name),
+// so the folder checked and locked at set-up is the one read and written,
+// wherever it is moved meanwhile; any other path as it stands (AT_FDCWD).
+// name points into path.
+struct Place {
+    int dir;
+    const char* name;
+};
+Place place_of(const std::string& path);
+
 }  // namespace os::posix
