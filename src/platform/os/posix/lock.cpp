@@ -131,8 +131,8 @@ void release_drive_locks() {
     if (created_fd >= 0) {
         // Only while the name still leads to the file made, not to what
         // was put in its place meanwhile.
-        struct stat st {
-        }, named{};
+        struct stat st {};
+        struct stat named {};
         if (::fstat(created_fd, &st) == 0 && st.st_size == 0 && ::lstat(created, &named) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino)
             ::unlink(created);
