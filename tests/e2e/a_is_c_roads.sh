@@ -132,7 +132,8 @@ if unshare -m true 2> /dev/null; then
     sh "$work/c" "$work/c-link/inside.img" "$bin" > "$work/out.txt" 2> "$work/err.txt" || status=$?
   [ "$status" = 2 ] || fail "status $status"
   expected="quillboot: QUILLBOOT_DRIVE_A=$work/c-link/inside.img: the floppy would be a file inside drive C: (QUILLBOOT_DRIVE_C=$work/c)"
-  [ "$(cat "$work/err.txt")" = "$expected" ] || fail "message: $(cat "$work/err.txt")"
+  # (A sanitizer's run adds a warning of its own without /proc.)
+  grep -qxF "$expected" "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
   [ "$(folder_sum)" = "$fsum" ] || fail "C:'s folder changed"
   echo "ok: $case"
 else
