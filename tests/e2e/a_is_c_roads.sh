@@ -136,6 +136,16 @@ if unshare -m true 2> /dev/null; then
   grep -qxF "$expected" "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
   [ "$(folder_sum)" = "$fsum" ] || fail "C:'s folder changed"
   echo "ok: $case"
+  # And a floppy through a link that leads elsewhere is taken: both drives
+  # were resolved (one that cannot be would be refused).
+  case="a floppy through a link to another folder, with no /proc"
+  ln -s "$work" "$work/work-link"
+  status=0
+  printf 'n\n' | unshare -m sh -c 'mount -t tmpfs none /proc && exec env -u COMSPEC QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$3"' \
+    sh "$work/c" "$work/work-link/other.img" "$bin" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+  [ "$status" = 1 ] || fail "status $status (the answer was no): $(cat "$work/err.txt")"
+  grep -q "^quillboot:" "$work/err.txt" && fail "refused: $(cat "$work/err.txt")"
+  echo "ok: $case"
 else
   echo "skipped: $case (no mount namespace here)"
 fi

@@ -156,9 +156,12 @@ int sync(File file) {
 int stat(const std::string& path, Info& info) {
     struct stat st {};
     int held_mode = 0;
-    int held = posix::held_drive(path, held_mode);
-    posix::Place at = posix::place_of(path);
-    if (held >= 0 ? ::fstat(held, &st) != 0 : ::fstatat(at.dir, at.name, &st, 0) != 0) return error(errno);
+    if (int held = posix::held_drive(path, held_mode); held >= 0) {
+        if (::fstat(held, &st) != 0) return error(errno);
+    } else {
+        posix::Place at = posix::place_of(path);
+        if (::fstatat(at.dir, at.name, &st, 0) != 0) return error(errno);
+    }
     fill(st, info);
     return 0;
 }
@@ -288,7 +291,9 @@ bool resolved_path(int fd, std::string& out) {
 
 int real_path(const std::string& path, std::string& out) {
     // The longest head that exists, resolved; the rest kept as it stands.
-    std::string head = from_current_folder(path), tail;
+    // The head keeps its spelling, so that one inside a held folder is
+    // looked up from the lock's descriptor.
+    std::string head = path.empty() ? "." : path, tail;
     for (;;) {
         // Opened only as a place: nothing a device does at an open happens.
         posix::Place at = posix::place_of(head);
@@ -306,11 +311,11 @@ int real_path(const std::string& path, std::string& out) {
             out = normal(resolved + "/" + tail);
             return 0;
         }
-        if ((errno != ENOENT && errno != ENOTDIR) || head == "/") return error(errno);
+        if ((errno != ENOENT && errno != ENOTDIR) || head == "/" || head == ".") return error(errno);
         while (head.size() > 1 && head.back() == '/') head.pop_back();
-        std::size_t cut = head.rfind('/');
+        std::size_t cut = head.rfind('/');  // npos: a name in the current folder
         tail = head.substr(cut + 1) + (tail.empty() ? "" : "/" + tail);
-        head.resize(cut == 0 ? 1 : cut);
+        head = cut == std::string::npos ? "." : cut == 0 ? "/" : head.substr(0, cut);
     }
 }
 

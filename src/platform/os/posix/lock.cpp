@@ -17,12 +17,11 @@ namespace {
 
 constexpr int MAX_LOCKS = 4;
 int held[MAX_LOCKS] = {-1, -1, -1, -1};
-// Each held descriptor's path as given, its access mode and whether it is
-// a regular file or a folder; never read in an interrupt handler.
+// Each held descriptor's path as given, its access mode and its kind
+// (S_IFREG, S_IFDIR, ...); never read in an interrupt handler.
 std::string held_path[MAX_LOCKS];
 int held_mode[MAX_LOCKS];
-bool held_plain[MAX_LOCKS];
-bool held_folder[MAX_LOCKS];
+mode_t held_kind[MAX_LOCKS];
 // A file made only to be held: its path, deleted at release if still empty.
 char created[4096] = "";
 int created_fd = -1;
@@ -32,8 +31,7 @@ void keep(int fd, const std::string& path, int mode, const struct stat& st) {
         if (held[i] < 0) {
             held_path[i] = path;
             held_mode[i] = mode;
-            held_plain[i] = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
-            held_folder[i] = S_ISDIR(st.st_mode);
+            held_kind[i] = st.st_mode & S_IFMT;
             held[i] = fd;
             return;
         }
@@ -99,7 +97,7 @@ namespace posix {
 
 int held_drive(const std::string& path, int& access_mode) {
     for (int i = 0; i < MAX_LOCKS; ++i)
-        if (held[i] >= 0 && held_plain[i] && held_path[i] == path) {
+        if (held[i] >= 0 && held_kind[i] == S_IFREG && held_path[i] == path) {
             access_mode = held_mode[i];
             return held[i];
         }
@@ -108,7 +106,7 @@ int held_drive(const std::string& path, int& access_mode) {
 
 Place place_of(const std::string& path) {
     for (int i = 0; i < MAX_LOCKS; ++i) {
-        if (held[i] < 0 || !held_folder[i]) continue;
+        if (held[i] < 0 || held_kind[i] != S_IFDIR) continue;
         const std::string& base = held_path[i];
         std::size_t n = base.size();
         if (n == 0) continue;

@@ -17,10 +17,10 @@ inline int error(int e) {
     return e;
 }
 
-// The descriptor a drive lock holds on the regular file or folder path
-// (spelled as it was locked) and its access mode (O_RDONLY, O_RDWR); -1
-// when none is held. It stays the lock's. A device is opened afresh each
-// time: an open is where the system notices a changed medium.
+// The descriptor a drive lock holds on the regular file path (spelled as
+// it was locked) and its access mode (O_RDONLY, O_RDWR); -1 when none is
+// held. It stays the lock's. A device is opened afresh each time: an open
+// is where the system notices a changed medium. (A held folder: place_of.)
 int held_drive(const std::string& path, int& access_mode);
 
 // Where a call reaches path: a path inside a folder the run holds is taken
