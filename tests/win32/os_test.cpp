@@ -150,6 +150,29 @@ TEST_F(Os, AHeldFolderIsRefusedToASecondHolder) {
     EXPECT_EQ(os::lock_drive(dir, false, err), os::LockResult::Held);
 }
 
+// Moved aside with another put at its name, a held folder would lead the
+// run's names into that other folder.
+TEST_F(Os, AHeldFolderCannotBeMovedAsideButItsFilesServeTheRun) {
+    const std::wstring here = os::win32::system_path(dir);
+    const std::wstring aside = here + L"-aside";
+    std::error_code ec;
+    std::filesystem::remove_all(aside, ec);  // a failed run's
+    int err = 0;
+    ASSERT_EQ(os::lock_drive(dir, false, err), os::LockResult::Held);
+    EXPECT_FALSE(MoveFileW(here.c_str(), aside.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    os::File f = os::NO_FILE;
+    ASSERT_EQ(os::open(dir + "/BOOTDISK.$$$", os::WRITE | os::CREATE | os::EXCLUSIVE, f), 0);
+    EXPECT_EQ(os::write(f, "x", 1), 0);
+    os::close(f);
+    EXPECT_EQ(os::rename(dir + "/BOOTDISK.$$$", dir + "/BOOTDISK.SYS"), 0);
+    EXPECT_EQ(read_whole(dir + "/BOOTDISK.SYS"), "x");
+    EXPECT_EQ(os::remove(dir + "/BOOTDISK.SYS"), 0);
+    os::release_drive_locks();
+    ASSERT_TRUE(MoveFileW(here.c_str(), aside.c_str()));
+    EXPECT_TRUE(MoveFileW(aside.c_str(), here.c_str()));
+}
+
 TEST(OsEnvironment, ValuesComeAsUtf8) {
     SetEnvironmentVariableW(L"QB_OS_TEST", L"C:\\Users\\J\u00f6rg\\Retro PC");
     const char* v = os::getenv("QB_OS_TEST");

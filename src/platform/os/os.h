@@ -106,7 +106,8 @@ enum class LockResult { Held, InUse, Failed };
 // While held, the run's own opens of a held file (spelled as it was
 // locked) reach it through the lock, whatever the name leads to
 // meanwhile; on a POSIX system so does every call on a path inside a held
-// folder. A device is opened afresh.
+// folder, and on Windows a held folder cannot be moved or deleted. A device
+// is opened afresh.
 LockResult lock_drive(const std::string& path, bool create_missing, int& error, bool qemu_locks = false);
 // Ends the server program (start_server), if one runs, and lets every lock
 // go. Safe in an interrupt handler.

@@ -3,7 +3,8 @@
 // an emulator or a virtual machine on the same image is refused and no two
 // writers interleave. The run's own reads and writes go through this handle
 // (files.cpp). A folder: a named object for the folder's identity, which a
-// second run finds taken.
+// second run finds taken, and the folder held open so that it stays where
+// it is.
 #include <cerrno>
 #include <cstdio>
 
@@ -13,7 +14,7 @@ namespace os {
 
 namespace {
 
-constexpr int MAX_LOCKS = 4;
+constexpr int MAX_LOCKS = 8;  // a folder takes two
 struct Held {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring path;  // the full path, for the run's own opens
@@ -88,12 +89,24 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err, bo
     DWORD attributes = GetFileAttributesW(wpath.c_str());
     bool device = wpath.rfind(L"\\\\.\\", 0) == 0;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !device) {
-        HANDLE dir =
-            CreateFileW(wpath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (dir == INVALID_HANDLE_VALUE) return LockResult::Held;  // the drive reports it
+        // Held open without delete sharing: while the run goes on, the folder
+        // cannot be moved aside or replaced, so its names lead where they
+        // led at set-up. A listing access, as an attributes-only handle
+        // takes no part in sharing.
+        HANDLE dir = CreateFileW(wpath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr);
+        if (dir == INVALID_HANDLE_VALUE) {
+            DWORD code = GetLastError();
+            // Being moved or deleted by another program just now.
+            if (code == ERROR_SHARING_VIOLATION) return refused(code, err);
+            return LockResult::Held;  // the drive reports it
+        }
         LockResult r = lock_folder(dir, err);
-        CloseHandle(dir);
+        if (r == LockResult::Held)
+            keep(dir, L"", false);
+        else
+            CloseHandle(dir);
         return r;
     }
     // Others may read, none may write; a disk device must stay shared for
