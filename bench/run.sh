@@ -39,6 +39,8 @@ tools_run() {
   mcopy -i "$work/b.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The middle half of the pairs' ratios: how far the median can be trusted.
+quartiles() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f to %.2f", v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }'; }
 
 for machine in examples/demo-c bench/machines/win95-big; do
   quillboot_setup; quillboot_run
@@ -69,6 +71,7 @@ for machine in examples/demo-c bench/machines/win95-big; do
   done
   echo "$machine: whole quillboot run to a finished image: $(median "${qs[@]}") us per run, median of ${runs} (${quillboot})"
   echo "$machine: mkfs.fat -C plus two mcopy:             $(median "${ms[@]}") us per run, median"
-  awk -v r="$(median "${ratios[@]}")" -v m="$machine" 'BEGIN { printf "%s: ratio quillboot / tools, median of interleaved pairs: %.2f\n", m, r }'
+  awk -v r="$(median "${ratios[@]}")" -v q="$(quartiles "${ratios[@]}")" -v m="$machine" \
+    'BEGIN { printf "%s: ratio quillboot / tools, median of interleaved pairs: %.2f (middle half %s)\n", m, r, q }'
   awk -v r="$(median "${floors[@]}")" -v m="$machine" 'BEGIN { printf "%s: floor, quillboot --version / tools, median:        %.2f\n", m, r }'
 done
