@@ -125,11 +125,16 @@ echo "ok: $case"
 # Where /proc is not there (hidden here in a mount namespace of its own),
 # links are resolved folder by folder.
 case="a floppy through a link to C:'s folder, with no /proc"
-if unshare -m true 2> /dev/null; then
-  ln -s "$work/c" "$work/c-link"
+# run_without_proc C A: a run on drives C: and A: answered no, its status
+# left in $status.
+run_without_proc() {
   status=0
   printf 'n\n' | unshare -m sh -c 'mount -t tmpfs none /proc && exec env -u COMSPEC QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$3"' \
-    sh "$work/c" "$work/c-link/inside.img" "$bin" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+    sh "$1" "$2" "$bin" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+}
+if unshare -m true 2> /dev/null; then
+  ln -s "$work/c" "$work/c-link"
+  run_without_proc "$work/c" "$work/c-link/inside.img"
   [ "$status" = 2 ] || fail "status $status"
   expected="quillboot: QUILLBOOT_DRIVE_A=$work/c-link/inside.img: the floppy would be a file inside drive C: (QUILLBOOT_DRIVE_C=$work/c)"
   # (A sanitizer's run adds a warning of its own without /proc.)
@@ -140,9 +145,7 @@ if unshare -m true 2> /dev/null; then
   # were resolved (one that cannot be would be refused).
   case="a floppy through a link to another folder, with no /proc"
   ln -s "$work" "$work/work-link"
-  status=0
-  printf 'n\n' | unshare -m sh -c 'mount -t tmpfs none /proc && exec env -u COMSPEC QUILLBOOT_DRIVE_C="$1" QUILLBOOT_DRIVE_A="$2" "$3"' \
-    sh "$work/c" "$work/work-link/other.img" "$bin" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+  run_without_proc "$work/c" "$work/work-link/other.img"
   [ "$status" = 1 ] || fail "status $status (the answer was no): $(cat "$work/err.txt")"
   grep -q "^quillboot:" "$work/err.txt" && fail "refused: $(cat "$work/err.txt")"
   echo "ok: $case"

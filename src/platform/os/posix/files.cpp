@@ -35,18 +35,13 @@ void fill(const struct stat& st, Info& info) {
     info.device = st.st_rdev;
 }
 
-}  // namespace
-
-namespace {
-
 // A file the run holds locked is reached through the lock's descriptor:
 // what the run checked and locked is what it reads and writes, whatever
-// the name leads to meanwhile.
+// the name leads to meanwhile. It is a regular file (held_drive).
 int open_held(int held, int held_mode, unsigned flags, File& file, Info* info) {
     if ((flags & (WRITE | READ_WRITE)) && held_mode == O_RDONLY) return EACCES;  // as opening it to write would
     struct stat st {};
-    if (((flags & FILE_ONLY) || info) && ::fstat(held, &st) != 0) return error(errno);
-    if ((flags & FILE_ONLY) && !S_ISREG(st.st_mode)) return ENODEV;
+    if (info && ::fstat(held, &st) != 0) return error(errno);
     int f = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
     if (f < 0) return error(errno);
     if (info) fill(st, *info);
