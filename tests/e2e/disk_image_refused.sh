@@ -97,10 +97,13 @@ fi
 case=locked
 chmod 644 "$work/ro.img"; cp "$work/ro.img" "$work/locked.img"
 sum=$(sha256sum < "$work/locked.img")
-flock "$work/locked.img" sleep 30 & holder=$!
-sleep 0.5
-status=0; run "$work/locked.img" 'y\n\nn\n ' || status=$?
-kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true
+# The holder opens the pipe only once it has the lock, so opening the other
+# end waits for that; closing it lets the holder go.
+mkfifo "$work/holder.in"
+flock "$work/locked.img" cat "$work/holder.in" > /dev/null & holder=$!
+exec 8> "$work/holder.in"
+status=0; run "$work/locked.img" 'y\n\nn\n ' 8>&- || status=$?
+exec 8>&-; wait "$holder" 2>/dev/null || true
 [ "$status" = 2 ] || fail "status $status"
 grep -q "^quillboot: QUILLBOOT_DRIVE_C=$work/locked.img: in use by another program" "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 [ "$(sha256sum < "$work/locked.img")" = "$sum" ] || fail "the image changed"

@@ -40,10 +40,15 @@ user_files "$work/pc.qcow2" > "$work/files.before"
 case="held by a running QEMU"
 cp "$work/pc.qcow2" "$work/held.qcow2"
 sum=$(sha256sum < "$work/held.qcow2")
-qemu-io -f qcow2 -c 'sleep 60000' "$work/held.qcow2" > /dev/null 2>&1 & holder=$!
-for _ in $(seq 100); do qemu-img info "$work/held.qcow2" > /dev/null 2>&1 || break; sleep 0.1; done
-status=0; run "$work/held.qcow2" 'y\n\nn\n ' || status=$?
-kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""
+# qemu-io holds the image until its input ends. Its prompt comes once the
+# image is open: no probe of the lock that could race its opening, no timer.
+mkfifo "$work/holder.in" "$work/holder.out"
+qemu-io -f qcow2 "$work/held.qcow2" < "$work/holder.in" > "$work/holder.out" 2> "$work/holder.err" & holder=$!
+exec 8> "$work/holder.in" 9< "$work/holder.out"
+read -r -t 60 -N 8 prompt <&9 || prompt=""
+[ "$prompt" = "qemu-io>" ] || fail "qemu-io did not open the image: $(head -c 300 "$work/holder.err")"
+status=0; run "$work/held.qcow2" 'y\n\nn\n ' 8>&- 9<&- || status=$?
+exec 8>&- 9<&-; wait "$holder" 2>/dev/null || true; holder=""
 [ "$status" = 2 ] || fail "status $status"
 want="quillboot: QUILLBOOT_DRIVE_C=$work/held.qcow2: in use by another program; try again when it has finished"
 [ "$(cat "$work/err.txt")" = "$want" ] || fail "message: $(cat "$work/err.txt")"
