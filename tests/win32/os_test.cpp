@@ -138,8 +138,19 @@ TEST_F(Os, AFileMadeToBeHeldGoesAgainWhenLeftEmpty) {
     ASSERT_EQ(os::lock_drive(file, true, err), os::LockResult::Held);
     os::Info info;
     EXPECT_EQ(os::stat(file, info), 0);
+    // No other program takes it away or puts another at its name meanwhile.
+    EXPECT_FALSE(DeleteFileW(os::win32::system_path(file).c_str()));
     os::release_drive_locks();
     EXPECT_EQ(os::stat(file, info), ENOENT);
+
+    // One the run wrote stays.
+    ASSERT_EQ(os::lock_drive(file, true, err), os::LockResult::Held);
+    os::File f = os::NO_FILE;
+    ASSERT_EQ(os::open(file, os::READ_WRITE, f), 0);
+    EXPECT_EQ(os::write_at(f, 0, "x", 1), 0);
+    os::close(f);
+    os::release_drive_locks();
+    EXPECT_EQ(read_whole(file), "x");
 }
 
 TEST_F(Os, AHeldFolderIsRefusedToASecondHolder) {

@@ -46,6 +46,12 @@ void keep(HANDLE h, const std::wstring& path, bool created) {
         }
 }
 
+void delete_on_close(HANDLE h) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+}
+
 LockResult refused(DWORD code, int& err) {
     err = win32::error(code);
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? LockResult::InUse : LockResult::Failed;
@@ -122,8 +128,10 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err, bo
         h = CreateFileW(wpath.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         code = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     } else if (code == ERROR_FILE_NOT_FOUND && create_missing) {
-        h = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+        // With delete access, so that one left empty goes through this
+        // handle and never by its name, which another file may hold by then.
+        h = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
         code = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         created = h != INVALID_HANDLE_VALUE;
     }
@@ -136,8 +144,8 @@ LockResult lock_drive(const std::string& path, bool create_missing, int& err, bo
         DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (writable ? LOCKFILE_EXCLUSIVE_LOCK : 0);
         if (!LockFileEx(h, how, 0, MAXDWORD, MAXDWORD, &whole)) {
             code = GetLastError();
+            if (created) delete_on_close(h);
             CloseHandle(h);
-            if (created) DeleteFileW(wpath.c_str());
             return refused(code, err);
         }
     }
@@ -149,10 +157,9 @@ void release_drive_locks() {
     for (Held& slot : held) {
         if (slot.handle == INVALID_HANDLE_VALUE) continue;
         LARGE_INTEGER size{};
-        bool empty = slot.created && GetFileSizeEx(slot.handle, &size) && size.QuadPart == 0;
+        if (slot.created && GetFileSizeEx(slot.handle, &size) && size.QuadPart == 0) delete_on_close(slot.handle);
         CloseHandle(slot.handle);
         slot.handle = INVALID_HANDLE_VALUE;
-        if (empty) DeleteFileW(slot.path.c_str());
     }
 }
 
